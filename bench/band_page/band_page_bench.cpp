@@ -13,10 +13,10 @@
 
 #include "bench/raster_encode/text_page.h"
 #include "kw/hooks_spooler.h"
-#include "render/core/escape_writer.h"
-#include "render/core/pdev.h"
-#include "render/core/raster_page.h"
-#include "render/core/spool_stream.h"
+#include "render/output/escape_writer.h"
+#include "render/pdev/pdev.h"
+#include "render/raster/raster_page.h"
+#include "render/output/spool_stream.h"
 
 namespace {
 
@@ -47,13 +47,13 @@ struct BenchPdev {
     PDEV& p = pdev;
     p.signature1 = p.signature2 = kPdevSignature;
     p.hPrinter = kw::hooks::SpoolerOpenDiscardPrinter();
-    SpoolInit(&p);
-    ResetEscapeCombining(&p);
+    SpoolInit(&p.stream, p.hPrinter);
+    ResetEscapeCombining(&p.stream);
     p.rasterMode = TRUE;
     p.scaleFactor = 1000;
     p.resolution = 600;
     p.devmode.dm.dmYResolution = 600;
-    p.yResolution = 600;
+    p.stream.yResolution = 600;
     p.pageSize = SIZEL{LONG(kWidth), LONG(kHeight)};
     p.devmode.priv.wEncoderSelector = uint16_t(selector);
     p.directRasterRows = directRasterRows;

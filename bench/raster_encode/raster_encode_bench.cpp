@@ -13,12 +13,12 @@
 #include <vector>
 
 #include "bench/raster_encode/text_page.h"
-#include "render/imaging/adaptive_image.h"
-#include "render/imaging/adaptive_raster.h"
-#include "render/imaging/delta_row.h"
-#include "render/imaging/packbits.h"
-#include "render/imaging/predictive_raster.h"
-#include "render/imaging/row_scan.h"
+#include "render/compress/adaptive_image.h"
+#include "render/compress/adaptive_raster.h"
+#include "render/compress/delta_row.h"
+#include "render/compress/packbits.h"
+#include "render/compress/predictive_raster.h"
+#include "render/compress/row_scan.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "kw/hooks_spooler.h"
-#include "render/core/pdev.h"
-#include "render/core/spool_stream.h"
+#include "render/pdev/pdev.h"
+#include "render/output/spool_stream.h"
 
 namespace {
 
@@ -23,22 +23,22 @@ void BM_SpoolWrite(benchmark::State& state) {
   PDEV pdev{};
   pdev.signature1 = pdev.signature2 = kPdevSignature;
   pdev.hPrinter = kw::hooks::SpoolerOpenDiscardPrinter();
-  SpoolInit(&pdev);
-  if (!SpoolAllocBlock(&pdev)) {
+  SpoolInit(&pdev.stream, pdev.hPrinter);
+  if (!SpoolAllocBlock(&pdev.stream)) {
     state.SkipWithError("no block buffer");
     return;
   }
   DWORD written = 0;
-  SpoolWrite(&pdev, bytes.data(), lead, &written);
+  SpoolWrite(&pdev.stream, bytes.data(), lead, &written);
   for (auto _ : state) {
-    if (!SpoolWrite(&pdev, bytes.data(), size, &written)) {
+    if (!SpoolWrite(&pdev.stream, bytes.data(), size, &written)) {
       state.SkipWithError("SpoolWrite failed");
       break;
     }
     benchmark::DoNotOptimize(written);
   }
-  SpoolFlush(&pdev);
-  SpoolFreeBuffers(&pdev);
+  SpoolFlush(&pdev.stream);
+  SpoolFreeBuffers(&pdev.stream);
   CloseHandle(pdev.hPrinter);
   kw::hooks::SpoolerResetHooks();
   state.SetBytesProcessed(int64_t(state.iterations()) * size);

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "render/imaging/adaptive_image.h"
-#include "render/imaging/adaptive_raster.h"
-#include "render/imaging/predictive_raster.h"
+#include "render/compress/adaptive_image.h"
+#include "render/compress/adaptive_raster.h"
+#include "render/compress/predictive_raster.h"
 #include "tests/support/pcl_raster_decoder.h"
 
 namespace {

@@ -3,9 +3,9 @@
 // data.
 #include <cstring>
 
-#include "render/core/hook_impl.h"
-#include "render/core/pdev.h"
-#include "render/core/spool_stream.h"
+#include "render/ddi/hook_impl.h"
+#include "render/pdev/pdev.h"
+#include "render/output/spool_stream.h"
 #include "render/text/escape_stores.h"
 #include "render/vector/vector_device.h"
 
@@ -53,7 +53,7 @@ ULONG PassThrough(PDEV* p, ULONG cjIn, const void* pvIn) {
   std::memcpy(&n, pvIn, sizeof(n));
   if (cjIn < ULONG(n) + 2) return 0;
   DWORD written = 0;
-  if (n && !SpoolWrite(p, static_cast<const BYTE*>(pvIn) + 2, INT(n), &written)) return 0;
+  if (n && !SpoolWrite(&p->stream, static_cast<const BYTE*>(pvIn) + 2, INT(n), &written)) return 0;
   return 1;
 }
 

@@ -1,11 +1,11 @@
-#include "render/core/gl2_writer.h"
+#include "render/output/gl2_writer.h"
 #include "render/vector/gl2_commands.h"
-#include "render/vector/gl2_context.h"
+#include "render/output/gl2_writer.h"
 #include "render/vector/gl2_state.h"
 
 BOOL GL2InitState(PDEV* pdev) {
-  WriteGL2(pdev, "INSP1PP1WU0PW0.05TR0LT;");
+  WriteGL2(&pdev->stream, "INSP1PP1WU0PW0.05TR0LT;");
   Gl2ForgetCaches(pdev);
-  SetGL2Context(pdev, FALSE);
+  SetGL2Context(&pdev->stream, FALSE);
   return TRUE;
 }

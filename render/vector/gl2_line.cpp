@@ -2,9 +2,9 @@
 
 #include <cstring>
 
-#include "render/core/format_string.h"
-#include "render/core/gl2_writer.h"
-#include "render/core/pdev.h"
+#include "render/output/format_string.h"
+#include "render/output/gl2_writer.h"
+#include "render/pdev/pdev.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void SetPenWidth(PDEV* pdev, DWORD slot, FLOAT widthPixels) {
   s.penWidth = slot;
   s.penWidthKnown = TRUE;
   LONG mm = PenWidthToMM(widthPixels, pdev->vector.dpi);
-  WriteGL2(pdev, "PW%f", mm < kMinPenWidth ? kMinPenWidth : mm);
+  WriteGL2(&pdev->stream, "PW%f", mm < kMinPenWidth ? kMinPenWidth : mm);
 }
 
 // Replaces the style copy; FALSE when the new one cannot be allocated.
@@ -57,7 +57,7 @@ BOOL KeepStyleCopy(PDEV* pdev, const Gl2FloatLong* style, ULONG count) {
 void WriteUserLineType(PDEV* pdev, const Gl2FloatLong* style, ULONG count) {
   LONG pixelsPerUnit = LONG(pdev->vector.dpi / 25);
   ULONGLONG sum = 0;
-  WriteGL2(pdev, "UL1");
+  WriteGL2(&pdev->stream, "UL1");
   for (ULONG first = 0; first < count; first += kStyleElementsPerPiece) {
     char piece[kCommandBufferSize];
     int used = 0;
@@ -66,10 +66,10 @@ void WriteUserLineType(PDEV* pdev, const Gl2FloatLong* style, ULONG count) {
       sum += DWORD(element);
       used += FormatString(piece + used, sizeof(piece) - used, ",%d", element);
     }
-    WriteGL2(pdev, "%s", piece);
+    WriteGL2(&pdev->stream, "%s", piece);
   }
   DWORD dpi = pdev->vector.dpi ? pdev->vector.dpi : 1;
-  WriteGL2(pdev, ";LT1,%u,1;", DWORD(sum * 2540 / dpi / 100));
+  WriteGL2(&pdev->stream, ";LT1,%u,1;", DWORD(sum * 2540 / dpi / 100));
 }
 
 BOOL CosmeticLine(PDEV* pdev, const Gl2LineAttrs* la) {
@@ -77,11 +77,11 @@ BOOL CosmeticLine(PDEV* pdev, const Gl2LineAttrs* la) {
   SetPenWidth(pdev, DWORD(width), FLOAT(width));
   if (la->fl & kLineAlternate) {
     // User line type 1: one dash and one gap of equal length, 1 mm long.
-    WriteGL2(pdev, "UL1,1,1;LT1,%f,1;", 256);
+    WriteGL2(&pdev->stream, "UL1,1,1;LT1,%f,1;", 256);
     return TRUE;
   }
   if (!la->pstyle || la->cstyle == 0) {
-    WriteGL2(pdev, "LT;");
+    WriteGL2(&pdev->stream, "LT;");
     return TRUE;
   }
   WriteUserLineType(pdev, la->pstyle, la->cstyle);
@@ -114,11 +114,11 @@ BOOL GeometricLine(PDEV* pdev, Gl2LineAttrs* la) {
   if (!(la->eMiterLimit >= 1.0f)) la->eMiterLimit = 1.0f;  // NaN too
   if (changed || la->eMiterLimit != s.miterLimit) {
     s.miterLimit = la->eMiterLimit;
-    WriteGL2(pdev, "LA1,%d,2,%d,3,%f", end, join, Saturate(la->eMiterLimit * 256.0f));
+    WriteGL2(&pdev->stream, "LA1,%d,2,%d,3,%f", end, join, Saturate(la->eMiterLimit * 256.0f));
   }
   SetPenWidth(pdev, FloatBits(la->elWidth.e), la->elWidth.e);
   if (la->cstyle != 0 || la->elStyleState.e != 0.0f) return FALSE;
-  WriteGL2(pdev, "LT;");
+  WriteGL2(&pdev->stream, "LT;");
   return TRUE;
 }
 
@@ -139,7 +139,7 @@ BOOL GL2SetLineAttributes(PDEV* pdev, Gl2LineAttrs* la) {
   if (!la) {
     // Round ends, mitered joins, miter limit 10, 0.262 mm, solid. The caches
     // follow what the printer now holds; no width slot matches 0.262 mm.
-    WriteGL2(pdev, "LA1,4,2,1,3,10PW0.262LT;");
+    WriteGL2(&pdev->stream, "LA1,4,2,1,3,10PW0.262LT;");
     Gl2State& s = pdev->gl2;
     s.lineEnd = 4;
     s.lineJoin = 1;

@@ -1,7 +1,7 @@
 // Moves, PE line segments and Bezier triples; the current point is kept in
 // device coordinates (y not flipped).
-#include "render/core/gl2_writer.h"
-#include "render/core/pdev.h"
+#include "render/output/gl2_writer.h"
+#include "render/pdev/pdev.h"
 #include "render/vector/gl2_commands.h"
 #include "render/vector/gl2_pe.h"
 #include "render/vector/vector_device.h"
@@ -17,7 +17,7 @@ LONG Clamp32(LONGLONG v) {
 }  // namespace
 
 BOOL GL2MoveTo(PDEV* pdev, LONG x, LONG flippedY) {
-  WriteGL2(pdev, "PU%d,%d", x, flippedY);
+  WriteGL2(&pdev->stream, "PU%d,%d", x, flippedY);
   return TRUE;
 }
 
@@ -31,10 +31,10 @@ BOOL GL2LineTo(PDEV* pdev, LONG x, LONG flippedY) {
 BOOL GL2BezierTo(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2, LONG x3, LONG y3) {
   Gl2State& s = pdev->gl2;
   if (s.pathFlags & GL2_PATH_BZ_FIRST) {
-    WriteGL2(pdev, "%d,%d,%d,%d,%d,%d", x1, y1, x2, y2, x3, y3);
+    WriteGL2(&pdev->stream, "%d,%d,%d,%d,%d,%d", x1, y1, x2, y2, x3, y3);
     s.pathFlags &= ~DWORD(GL2_PATH_BZ_FIRST);
   } else {
-    WriteGL2(pdev, ",%d,%d,%d,%d,%d,%d", x1, y1, x2, y2, x3, y3);
+    WriteGL2(&pdev->stream, ",%d,%d,%d,%d,%d,%d", x1, y1, x2, y2, x3, y3);
   }
   s.current = POINTL{x3, FlipY(pdev, y3)};
   return TRUE;

@@ -1,6 +1,7 @@
 #include "render/vector/gl2_pe.h"
 
-#include "render/core/gl2_writer.h"
+#include "render/output/gl2_writer.h"
+#include "render/pdev/pdev.h"
 
 int EncodePeNumber(LONG v, BYTE* out) {
   // In 64 bits: 2|v| + 1 of INT32_MIN does not fit in 32.
@@ -20,6 +21,6 @@ BOOL GL2EncodeDelta(PDEV* pdev, LONG dx, LONG dy) {
   n += EncodePeNumber(dy, reinterpret_cast<BYTE*>(text) + n);
   text[n] = '\0';
   // The characters are never zero (63 and above), so the pair is one string.
-  WriteGL2(pdev, "%s", text);
+  WriteGL2(&pdev->stream, "%s", text);
   return TRUE;
 }

@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "render/core/pdev.h"
-#include "render/vector/vector_unknown.h"
+#include "render/pdev/pdev.h"
+#include "render/pdev/cache_unknown.h"
 
 namespace {
 

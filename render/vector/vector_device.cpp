@@ -1,6 +1,6 @@
 #include "render/vector/vector_device.h"
 
-#include "render/core/pdev.h"
+#include "render/pdev/pdev.h"
 
 void VectorSetDevice(PDEV* pdev, DWORD dpi, BOOL true1200, BOOL colorOutput) {
   pdev->vector.dpi = dpi;

@@ -14,12 +14,12 @@
 #include "common/model_store.h"
 #include "kw/hooks_engine.h"
 #include "kw/hooks_spooler.h"
-#include "render/core/band_bitmap.h"
-#include "render/core/ddi_hooks.h"
-#include "render/core/escape_writer.h"
-#include "render/core/pdev.h"
-#include "render/core/raster_page.h"
-#include "render/core/spool_stream.h"
+#include "render/raster/band_bitmap.h"
+#include "render/ddi/ddi_hooks.h"
+#include "render/output/escape_writer.h"
+#include "render/pdev/pdev.h"
+#include "render/raster/raster_page.h"
+#include "render/output/spool_stream.h"
 #include "tests/devmode/devmode_fixture.h"
 #include "tests/support/pcl_raster_decoder.h"
 
@@ -231,8 +231,8 @@ class BandFixture : public DevmodeWorld {
     PDEV& p = *pdev_;
     p.signature1 = p.signature2 = kPdevSignature;
     p.hPrinter = kw::hooks::SpoolerOpenMemoryPrinter();
-    SpoolInit(&p);
-    ResetEscapeCombining(&p);
+    SpoolInit(&p.stream, p.hPrinter);
+    ResetEscapeCombining(&p.stream);
     p.devmode = Default(kDesk);
     p.model = kadu::FindModelRecord(kDeskDriver);
     EXPECT_NE(p.model, nullptr);
@@ -240,7 +240,7 @@ class BandFixture : public DevmodeWorld {
     p.scaleFactor = 1000;
     p.resolution = c.chosen;
     p.devmode.dm.dmYResolution = short(c.working);
-    p.yResolution = c.working;
+    p.stream.yResolution = c.working;
     p.subMode = c.subMode;
     p.pageSize = SIZEL{c.width, c.height};
     p.layout.rotated = c.rotated;
@@ -286,7 +286,7 @@ class BandFixture : public DevmodeWorld {
   }
 
   std::string Sent() {
-    EXPECT_TRUE(SpoolFlush(pdev_.get()));
+    EXPECT_TRUE(SpoolFlush(&pdev_->stream));
     return kw::hooks::SpoolerPrinterBytes(pdev_->hPrinter);
   }
 

@@ -5,7 +5,7 @@
 
 #include "kw/engine_host.h"
 #include "kw/hooks_engine.h"
-#include "render/core/print_direction.h"
+#include "render/job/print_direction.h"
 #include "tests/band/band_fixture.h"
 #include "win/spooler.h"
 

@@ -1,7 +1,7 @@
 // Poster tiles (which rows and bytes a sheet prints, registration crosses)
 // and collected N-up sheets (pages copied into cells, turned either way).
-#include "render/core/poster_tiles.h"
-#include "render/core/registration_cross.h"
+#include "render/geometry/poster_tiles.h"
+#include "render/raster/registration_cross.h"
 #include "tests/band/band_fixture.h"
 
 namespace kadu_test {

@@ -1,8 +1,8 @@
 // A raster job through the document and page hooks, on the page path and on
 // the band path: the job header once before the first page's raster, one end
 // of raster per page, the pages counted, every page decoding to its image.
-#include "render/core/hook_impl.h"
-#include "render/core/print_direction.h"
+#include "render/ddi/hook_impl.h"
+#include "render/job/print_direction.h"
 #include "tests/band/band_fixture.h"
 
 namespace kadu_test {
@@ -32,7 +32,7 @@ TEST_P(RasterJob, HeaderOncePagesEndedOnce) {
   c.directRaster = j.directRaster;
   PDEV& p = Make(c);
   // Pages are staged, as the default settings ask, in a printer of 8 MB.
-  SpoolSetStagingLimit(&p, 8192);
+  SpoolSetStagingLimit(&p.stream, 8192);
   std::u16string name = u"Job";
   ASSERT_TRUE(ImplStartDoc(&surface_, const_cast<LPWSTR>(name.c_str()), 7))  ;
   std::vector<Bitmap> pages = {TestPage(c.width, c.height, 1), TestPage(c.width, c.height, 2)};

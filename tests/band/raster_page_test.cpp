@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "kw/hooks_memory.h"
-#include "render/core/raster_page_internal.h"
+#include "render/raster/raster_page_internal.h"
 #include "tests/band/band_fixture.h"
 
 namespace kadu_test {
@@ -116,8 +116,8 @@ TEST_F(RasterPage, PageThatDoesNotFitComesOutAgainAtHalfResolution) {
     DWORD memoryKB = std::max<DWORD>(1, DWORD(Sent().size() * 3 / 4 / 1024));
     PDEV& p = Make(c.page);
     p.flags |= PDEV_HEADER_PENDING | PDEV_FIRST_PAGE;
-    SpoolSetStagingLimit(&p, memoryKB);
-    ASSERT_TRUE(SpoolStartStaging(&p));
+    SpoolSetStagingLimit(&p.stream, memoryKB);
+    ASSERT_TRUE(SpoolStartStaging(&p.stream));
     Fill(dense, POINTL{0, 0});
     ASSERT_TRUE(SendRasterPage(&p));
     std::string first = Sent();
@@ -162,15 +162,15 @@ TEST_F(RasterPage, PageOfSeveralBandsIsWrittenThroughNotFallenBack) {
   c.height = 300;
   c.bands = 3;
   PDEV& p = Make(c);
-  SpoolSetStagingLimit(&p, 2);
-  ASSERT_TRUE(SpoolStartStaging(&p));
+  SpoolSetStagingLimit(&p.stream, 2);
+  ASSERT_TRUE(SpoolStartStaging(&p.stream));
   Bitmap dense = TestPage(c.width, c.height, 3);
   ASSERT_TRUE(Banded(dense));
   EXPECT_GT(bands_.size(), 1u);
   PclRasterDecode d = Decode(Sent());
   ASSERT_EQ(d.images.size(), 1u);
   EXPECT_TRUE(Shows(d.images[0], Reference(dense, ReferenceOptions{})));
-  EXPECT_TRUE(p.flags & PDEV_STAGING) << "staging is back on for the next page";
+  EXPECT_TRUE(p.stream.stagingOn) << "staging is back on for the next page";
   EXPECT_EQ(p.bandState.divisor, 1u);
 }
 
@@ -180,8 +180,8 @@ TEST_F(RasterPage, NoFallbackBelow600WhereStagedBytesGoThrough) {
   c.width = 400;
   c.height = 300;
   PDEV& p = Make(c);
-  SpoolSetStagingLimit(&p, 1);
-  ASSERT_TRUE(SpoolStartStaging(&p));
+  SpoolSetStagingLimit(&p.stream, 1);
+  ASSERT_TRUE(SpoolStartStaging(&p.stream));
   Bitmap dense = TestPage(c.width, c.height, 5);
   Fill(dense, POINTL{0, 0});
   ASSERT_TRUE(SendRasterPage(&p));
@@ -201,7 +201,7 @@ TEST_F(RasterPage, CancelledJobSendsResetAndNoPage) {
 TEST_F(RasterPage, WriteFailureFailsThePage) {
   PDEV& p = Make(PageCase{});
   Fill(TestPage(203, 150, 1), POINTL{0, 0});
-  p.flags |= PDEV_WRITE_ERROR;
+  p.stream.writeError = TRUE;
   EXPECT_FALSE(SendRasterPage(&p));
 }
 

@@ -4,8 +4,8 @@
 
 #include <vector>
 
-#include "render/core/row_layout.h"
-#include "render/core/row_reduce.h"
+#include "render/raster/row_layout.h"
+#include "render/raster/row_reduce.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // N-up cells, the fitted logical page and the layout scaling factor.
 #include <gtest/gtest.h>
 
-#include "render/core/logical_page.h"
+#include "render/geometry/logical_page.h"
 
 namespace {
 

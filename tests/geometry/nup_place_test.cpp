@@ -2,7 +2,7 @@
 // that re-anchor PCL and HP-GL/2 at a cell.
 #include <gtest/gtest.h>
 
-#include "render/vector/nup_page.h"
+#include "render/nup/nup_page.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace kadu_test {

@@ -1,8 +1,8 @@
 // The end of an N-up sheet, byte for byte: frame, separators, form feed.
 #include <gtest/gtest.h>
 
-#include "render/vector/gl2_context.h"
-#include "render/vector/nup_page.h"
+#include "render/output/gl2_writer.h"
+#include "render/nup/nup_page.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace kadu_test {
@@ -47,7 +47,7 @@ TEST_F(NupSheet, OffWritesOnlyTheFormFeed) {
 
 TEST_F(NupSheet, BorderStyleZeroLeavesHpgl2ThenFeeds) {
   TwoUpPortraitSheet(0);
-  SetGL2Context(&pdev_, TRUE);
+  SetGL2Context(&pdev_.stream, TRUE);
   Out();
   EXPECT_TRUE(FinishNupSheet(&pdev_));
   EXPECT_EQ(Out(), E("\e%0A\f"));

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "common/model_store.h"
-#include "render/core/page_geometry.h"
-#include "render/core/pdev_lifecycle.h"
-#include "render/core/poster_geometry.h"
+#include "render/geometry/page_geometry.h"
+#include "render/lifecycle/pdev_lifecycle.h"
+#include "render/geometry/poster_geometry.h"
 #include "tests/render/pdev_fixture.h"
 
 namespace kadu_test {

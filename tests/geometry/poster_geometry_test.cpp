@@ -1,7 +1,7 @@
 // Poster grids, turns, extents and the tile printed for each page index.
 #include <gtest/gtest.h>
 
-#include "render/core/poster_geometry.h"
+#include "render/geometry/poster_geometry.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "render/imaging/adaptive_image.h"
+#include "render/compress/adaptive_image.h"
 
 #include <gtest/gtest.h>
 

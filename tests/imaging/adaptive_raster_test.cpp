@@ -1,4 +1,4 @@
-#include "render/imaging/adaptive_raster.h"
+#include "render/compress/adaptive_raster.h"
 
 #include <gtest/gtest.h>
 

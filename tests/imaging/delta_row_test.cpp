@@ -1,4 +1,4 @@
-#include "render/imaging/delta_row.h"
+#include "render/compress/delta_row.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "render/imaging/packbits.h"
+#include "render/compress/packbits.h"
 
 #include <gtest/gtest.h>
 

@@ -6,9 +6,9 @@
 
 #include <vector>
 
-#include "render/imaging/adaptive_image.h"
-#include "render/imaging/adaptive_raster.h"
-#include "render/imaging/predictive_raster.h"
+#include "render/compress/adaptive_image.h"
+#include "render/compress/adaptive_raster.h"
+#include "render/compress/predictive_raster.h"
 #include "tests/imaging/raster_capture.h"
 
 namespace kadu_test {

@@ -1,4 +1,4 @@
-#include "render/imaging/predictive_row_input.h"
+#include "render/compress/predictive_row_input.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 
 #include <vector>
 
-#include "render/imaging/predictive_coder.h"
-#include "render/imaging/predictive_raster.h"
+#include "render/compress/predictive_coder.h"
+#include "render/compress/predictive_raster.h"
 #include "tests/imaging/raster_capture.h"
 
 namespace kadu_test {

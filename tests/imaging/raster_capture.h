@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "render/imaging/raster_sink.h"
+#include "render/compress/raster_sink.h"
 #include "tests/support/pcl_raster_decoder.h"
 
 namespace kadu_test {

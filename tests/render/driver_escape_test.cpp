@@ -2,7 +2,8 @@
 #include <cstring>
 
 #include "kw/hooks_memory.h"
-#include "render/core/hook_impl.h"
+#include "render/ddi/hook_impl.h"
+#include "render/text/escape_stores.h"
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "render/core/format_string.h"
+#include "render/output/format_string.h"
 
 namespace {
 

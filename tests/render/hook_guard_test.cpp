@@ -12,8 +12,8 @@
 #include "kw/hooks_engine.h"
 #include "kw/hooks_eventlog.h"
 #include "kw/wide.h"
-#include "render/core/ddi_hooks.h"
-#include "render/core/hook_impl.h"
+#include "render/ddi/ddi_hooks.h"
+#include "render/ddi/hook_impl.h"
 #include "tests/support/world_fixture.h"
 
 namespace {

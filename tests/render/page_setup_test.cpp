@@ -2,13 +2,13 @@
 // walk flips, and the PCL set-up bytes of raster and device pages.
 #include <gtest/gtest.h>
 
-#include "render/core/device_page.h"
-#include "render/core/page_commands.h"
-#include "render/core/pjl_source_media.h"
-#include "render/core/print_direction.h"
-#include "render/core/raster_page_setup.h"
+#include "render/job/device_page.h"
+#include "render/job/page_commands.h"
+#include "render/job/pjl_source_media.h"
+#include "render/job/print_direction.h"
+#include "render/job/raster_page_setup.h"
 #include "render/vector/gl2_state.h"
-#include "render/vector/pcl_state.h"
+#include "render/pcl/pcl_state.h"
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {
@@ -146,6 +146,7 @@ TEST_F(PageSetup, ManualDuplexNoticeComesBeforeTheSecondHalf) {
     kw::hooks::SpoolerResetHooks();
     CloseHandle(p.hPrinter);
     p.hPrinter = kw::hooks::SpoolerOpenMemoryPrinter();
+    p.stream.printer = p.hPrinter;
   }
   EXPECT_EQ(notified, (std::vector<bool>{false, false, false, true, false}));
 }

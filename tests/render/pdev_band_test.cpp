@@ -5,7 +5,7 @@
 #include <string>
 
 #include "kw/hooks_memory.h"
-#include "render/core/band_bitmap.h"
+#include "render/raster/band_bitmap.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #pragma once
 #include <string>
 
-#include "render/core/hook_impl.h"
-#include "render/core/pdev.h"
+#include "render/ddi/hook_impl.h"
+#include "render/pdev/pdev.h"
 #include "tests/devmode/devmode_fixture.h"
 
 namespace kadu_test {

@@ -2,7 +2,7 @@
 // for the shipped models.
 #include <cstring>
 
-#include "render/core/pdev_lifecycle.h"
+#include "render/lifecycle/pdev_lifecycle.h"
 #include "tests/render/pdev_fixture.h"
 
 namespace kadu_test {

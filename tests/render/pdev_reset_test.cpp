@@ -3,9 +3,9 @@
 #include <cstring>
 
 #include "kw/hooks_memory.h"
-#include "render/core/band_bitmap.h"
-#include "render/core/hook_impl.h"
-#include "render/core/pdev_reset.h"
+#include "render/raster/band_bitmap.h"
+#include "render/ddi/hook_impl.h"
+#include "render/lifecycle/pdev_reset.h"
 #include "tests/render/pdev_fixture.h"
 
 namespace kadu_test {
@@ -56,7 +56,15 @@ TEST_F(PdevReset, BuffersMoveAndAreFreedOnce) {
   StartJob(oldPdev, 3);
   BYTE* data = oldPdev->jobData;
   BYTE* fonts = oldPdev->fontTables;
+  // The printer is left in HP-GL/2 with a PCL group open: the new PDEV's
+  // stream must continue from there, not from a fresh printer.
+  oldPdev->stream.inGL2 = TRUE;
+  std::memcpy(oldPdev->stream.lastEscapePrefix, "\x1B*b", 4);
+  oldPdev->stream.lastEscapeFinal = 0;
   ASSERT_TRUE(ImplResetPDEV(D(oldPdev), D(newPdev)));
+  EXPECT_TRUE(newPdev->stream.inGL2);
+  EXPECT_EQ(std::memcmp(newPdev->stream.lastEscapePrefix, "\x1B*b", 4), 0);
+  EXPECT_EQ(newPdev->stream.lastEscapeFinal, 0u);
   EXPECT_EQ(newPdev->jobData, data);
   EXPECT_EQ(newPdev->jobDataBytes, 40u);
   EXPECT_EQ(newPdev->fontTables, fonts);

@@ -10,9 +10,9 @@
 #include "common/model_store.h"
 #include "kw/hooks_engine.h"
 #include "kw/hooks_spooler.h"
-#include "render/core/escape_writer.h"
-#include "render/core/pdev.h"
-#include "render/core/spool_stream.h"
+#include "render/output/escape_writer.h"
+#include "render/pdev/pdev.h"
+#include "render/output/spool_stream.h"
 #include "tests/devmode/devmode_fixture.h"
 
 namespace kadu_test {
@@ -26,7 +26,7 @@ class PjlJobFixture : public DevmodeWorld {
   }
   void TearDown() override {
     if (pdev_) {
-      SpoolFreeBuffers(pdev_.get());
+      SpoolFreeBuffers(&pdev_->stream);
       CloseHandle(pdev_->hPrinter);
     }
     kw::hooks::SpoolerResetHooks();
@@ -36,18 +36,18 @@ class PjlJobFixture : public DevmodeWorld {
   // A fresh PDEV for `printer` of model `driver` at 600 dpi.
   PDEV& NewPdev(const char16_t* printer, const char16_t* driver) {
     if (pdev_) {
-      SpoolFreeBuffers(pdev_.get());
+      SpoolFreeBuffers(&pdev_->stream);
       CloseHandle(pdev_->hPrinter);
     }
     pdev_ = std::make_unique<PDEV>();
     PDEV& p = *pdev_;
     p.signature1 = p.signature2 = kPdevSignature;
     p.hPrinter = kw::hooks::SpoolerOpenMemoryPrinter();
-    p.yResolution = 600;
     p.resolution = 600;
-    SpoolInit(&p);
-    ResetEscapeCombining(&p);
-    EXPECT_TRUE(SpoolAllocBlock(&p));
+    SpoolInit(&p.stream, p.hPrinter);
+    p.stream.yResolution = 600;
+    ResetEscapeCombining(&p.stream);
+    EXPECT_TRUE(SpoolAllocBlock(&p.stream));
     p.devmode = Default(printer);
     p.model = kadu::FindModelRecord(driver);
     EXPECT_NE(p.model, nullptr);
@@ -55,7 +55,7 @@ class PjlJobFixture : public DevmodeWorld {
   }
 
   std::string Flushed() {
-    EXPECT_TRUE(SpoolFlush(pdev_.get()));
+    EXPECT_TRUE(SpoolFlush(&pdev_->stream));
     return kw::hooks::SpoolerPrinterBytes(pdev_->hPrinter);
   }
 

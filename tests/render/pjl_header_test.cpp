@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "render/core/pjl_header.h"
-#include "render/core/pjl_trailer.h"
+#include "render/job/pjl_header.h"
+#include "render/job/pjl_trailer.h"
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {

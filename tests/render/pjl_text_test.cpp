@@ -2,11 +2,11 @@
 #include <algorithm>
 #include <string>
 
-#include "render/core/pjl_header.h"
-#include "render/core/pjl_paper.h"
-#include "render/core/pjl_resolution.h"
-#include "render/core/pjl_source_media.h"
-#include "render/core/pjl_text.h"
+#include "render/job/pjl_header.h"
+#include "render/job/pjl_paper.h"
+#include "render/job/pjl_resolution.h"
+#include "render/job/pjl_source_media.h"
+#include "render/output/pjl_text.h"
 #include "kw/wide.h"
 #include "tests/render/pjl_fixture.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "kw/hooks_memory.h"
-#include "render/core/check_abort.h"
+#include "render/job/check_abort.h"
 #include "tests/render/stream_fixture.h"
 
 using kadu_test::Pattern;
@@ -45,13 +45,13 @@ TEST_F(SpoolStream, BlockBoundaries) {
 }
 
 TEST_F(SpoolStream, FlushOfAnEmptyBlockWritesNothing) {
-  EXPECT_TRUE(SpoolFlush(&pdev_));
+  EXPECT_TRUE(SpoolFlush(&pdev_.stream));
   EXPECT_TRUE(CallSizes().empty());
 }
 
 TEST_F(SpoolStream, ZeroCountSucceedsEvenWithoutBytes) {
   DWORD written = 7;
-  EXPECT_TRUE(SpoolWrite(&pdev_, nullptr, 0, &written));
+  EXPECT_TRUE(SpoolWrite(&pdev_.stream, nullptr, 0, &written));
   EXPECT_EQ(written, 0u);
   EXPECT_EQ(Flushed(), "");
   EXPECT_TRUE(CallSizes().empty());
@@ -62,29 +62,29 @@ TEST_F(SpoolStream, BadArgumentsFailWithoutTouchingTheStream) {
   for (bool staged : {false, true}) {
     SCOPED_TRACE(staged);
     if (staged) {
-      SpoolSetStagingLimit(&pdev_, 64);
-      ASSERT_TRUE(SpoolStartStaging(&pdev_));
+      SpoolSetStagingLimit(&pdev_.stream, 64);
+      ASSERT_TRUE(SpoolStartStaging(&pdev_.stream));
     }
     DWORD written = 9;
-    EXPECT_FALSE(SpoolWrite(&pdev_, nullptr, 5, &written));
+    EXPECT_FALSE(SpoolWrite(&pdev_.stream, nullptr, 5, &written));
     EXPECT_EQ(written, 0u);
     written = 9;
-    EXPECT_FALSE(SpoolWrite(&pdev_, "xyz", -1, &written));
+    EXPECT_FALSE(SpoolWrite(&pdev_.stream, "xyz", -1, &written));
     EXPECT_EQ(written, 0u);
-    EXPECT_FALSE(SpoolWrite(&pdev_, "xyz", 3, nullptr));
-    EXPECT_FALSE(SpoolWrite(&pdev_, "xyz", 0, nullptr));
+    EXPECT_FALSE(SpoolWrite(&pdev_.stream, "xyz", 3, nullptr));
+    EXPECT_FALSE(SpoolWrite(&pdev_.stream, "xyz", 0, nullptr));
     EXPECT_FALSE(SpoolWrite(nullptr, "xyz", 3, &written));
   }
-  EXPECT_EQ(pdev_.flags & PDEV_WRITE_ERROR, 0u);
+  EXPECT_FALSE(pdev_.stream.writeError);
   EXPECT_EQ(Flushed(), "ab");
 }
 
 TEST_F(SpoolStream, WritingWithoutDocumentBuffersFails) {
-  SpoolFreeBuffers(&pdev_);
+  SpoolFreeBuffers(&pdev_.stream);
   DWORD written = 0;
-  EXPECT_FALSE(SpoolWrite(&pdev_, "x", 1, &written));
-  EXPECT_FALSE(SpoolWrite(&pdev_, Pattern(5000).data(), 5000, &written));
-  EXPECT_TRUE(SpoolFlush(&pdev_));
+  EXPECT_FALSE(SpoolWrite(&pdev_.stream, "x", 1, &written));
+  EXPECT_FALSE(SpoolWrite(&pdev_.stream, Pattern(5000).data(), 5000, &written));
+  EXPECT_TRUE(SpoolFlush(&pdev_.stream));
   EXPECT_TRUE(CallSizes().empty());
 }
 
@@ -92,7 +92,7 @@ TEST_F(SpoolStream, FailedWritePrinterIsStickyForEveryLaterWrite) {
   ASSERT_TRUE(Write(Pattern(4000)));
   kw::hooks::SpoolerFailWritesFrom(1);
   EXPECT_FALSE(Write(Pattern(200)));
-  EXPECT_NE(pdev_.flags & PDEV_WRITE_ERROR, 0u);
+  EXPECT_TRUE(pdev_.stream.writeError);
   ASSERT_EQ(kw::hooks::SpoolerWriteCallCount(), 1u);
   EXPECT_FALSE(kw::hooks::SpoolerWriteCalls()[0].result);
 
@@ -100,13 +100,13 @@ TEST_F(SpoolStream, FailedWritePrinterIsStickyForEveryLaterWrite) {
   DWORD written = 0;
   EXPECT_FALSE(Write("x"));
   EXPECT_FALSE(Write(Pattern(4096)));
-  EXPECT_FALSE(SpoolWrite(&pdev_, nullptr, 0, &written));
-  EXPECT_FALSE(SpoolFlush(&pdev_));
+  EXPECT_FALSE(SpoolWrite(&pdev_.stream, nullptr, 0, &written));
+  EXPECT_FALSE(SpoolFlush(&pdev_.stream));
   EXPECT_FALSE(CheckAbort(&pdev_, nullptr));
-  SpoolSetStagingLimit(&pdev_, 64);
-  ASSERT_TRUE(SpoolStartStaging(&pdev_));
+  SpoolSetStagingLimit(&pdev_.stream, 64);
+  ASSERT_TRUE(SpoolStartStaging(&pdev_.stream));
   EXPECT_FALSE(Write("y"));
-  EXPECT_FALSE(SpoolFlush(&pdev_));
+  EXPECT_FALSE(SpoolFlush(&pdev_.stream));
   EXPECT_EQ(kw::hooks::SpoolerWriteCallCount(), 1u);
   EXPECT_EQ(Sent(), "");
 }
@@ -114,10 +114,10 @@ TEST_F(SpoolStream, FailedWritePrinterIsStickyForEveryLaterWrite) {
 TEST_F(SpoolStream, FailedFlushIsSticky) {
   ASSERT_TRUE(Write("abc"));
   kw::hooks::SpoolerFailWritesFrom(1);
-  EXPECT_FALSE(SpoolFlush(&pdev_));
+  EXPECT_FALSE(SpoolFlush(&pdev_.stream));
   kw::hooks::SpoolerFailWritesFrom(0);
   EXPECT_FALSE(Write("d"));
-  EXPECT_FALSE(SpoolFlush(&pdev_));
+  EXPECT_FALSE(SpoolFlush(&pdev_.stream));
   EXPECT_EQ(kw::hooks::SpoolerWriteCallCount(), 1u);
 }
 
@@ -133,9 +133,9 @@ TEST_F(SpoolStream, WriteErrorInTheMiddleOfALargeWrite) {
 class Staging : public StreamFixture {
  protected:
   void Stage(DWORD memoryKB, DWORD dpi) {
-    pdev_.yResolution = dpi;
-    SpoolSetStagingLimit(&pdev_, memoryKB);
-    ASSERT_TRUE(SpoolStartStaging(&pdev_));
+    pdev_.stream.yResolution = dpi;
+    SpoolSetStagingLimit(&pdev_.stream, memoryKB);
+    ASSERT_TRUE(SpoolStartStaging(&pdev_.stream));
   }
 };
 
@@ -143,7 +143,7 @@ TEST_F(Staging, BufferIsLimitPlusATenthPlus1024) {
   Stage(2, 600);
   EXPECT_EQ(pdev_.stream.stagingLimit, 2048u);
   EXPECT_EQ(pdev_.stream.stagingSize, 2048u + 204u + 1024u);
-  EXPECT_NE(pdev_.flags & PDEV_STAGING, 0u);
+  EXPECT_TRUE(pdev_.stream.stagingOn);
 }
 
 TEST_F(Staging, HoldsThePageUntilFlush) {
@@ -163,11 +163,11 @@ TEST_F(Staging, OverflowAt600DpiFailsWithoutWritingOrErrorFlag) {
   EXPECT_FALSE(Write("x"));         // 1024 does not
   EXPECT_EQ(pdev_.stream.stagingCount, 1023u);
   EXPECT_EQ(pdev_.stream.blockCount, 0u);
-  EXPECT_EQ(pdev_.flags & PDEV_WRITE_ERROR, 0u);
+  EXPECT_FALSE(pdev_.stream.writeError);
   EXPECT_TRUE(CallSizes().empty());
 
   // The page code throws the page away and renders it again.
-  SpoolDiscardPage(&pdev_);
+  SpoolDiscardPage(&pdev_.stream);
   EXPECT_EQ(pdev_.stream.stagingCount, 0u);
   ASSERT_TRUE(Write("again"));
   EXPECT_EQ(Flushed(), "again");
@@ -209,15 +209,15 @@ TEST_F(Staging, WriteThroughReportsAFailedWritePrinter) {
   Stage(1, 300);
   kw::hooks::SpoolerFailWritesFrom(1);
   EXPECT_FALSE(Write(Pattern(5000)));
-  EXPECT_NE(pdev_.flags & PDEV_WRITE_ERROR, 0u);
+  EXPECT_TRUE(pdev_.stream.writeError);
 }
 
 TEST_F(Staging, NoMemorySizeMeansNoStaging) {
-  SpoolSetStagingLimit(&pdev_, 0);
+  SpoolSetStagingLimit(&pdev_.stream, 0);
   uint64_t before = kw::hooks::MemoryAllocationCount();
-  EXPECT_FALSE(SpoolStartStaging(&pdev_));
+  EXPECT_FALSE(SpoolStartStaging(&pdev_.stream));
   EXPECT_EQ(kw::hooks::MemoryAllocationCount(), before);
-  EXPECT_EQ(pdev_.flags & PDEV_STAGING, 0u);
+  EXPECT_FALSE(pdev_.stream.stagingOn);
   ASSERT_TRUE(Write(Pattern(5000)));
   EXPECT_EQ(CallSizes(), (std::vector<DWORD>{4096}));
 }
@@ -227,22 +227,22 @@ TEST_F(Staging, SizesThatDoNotFit32BitsAreRefusedNotWrapped) {
   // itself wraps to 0.
   for (DWORD kb : {DWORD(0x3C0000), DWORD(0x400000), DWORD(0xFFFFFFFF)}) {
     SCOPED_TRACE(kb);
-    SpoolSetStagingLimit(&pdev_, kb);
+    SpoolSetStagingLimit(&pdev_.stream, kb);
     EXPECT_EQ(pdev_.stream.stagingLimit, ULONGLONG(kb) * 1024);
     uint64_t before = kw::hooks::MemoryAllocationCount();
-    EXPECT_FALSE(SpoolStartStaging(&pdev_));
+    EXPECT_FALSE(SpoolStartStaging(&pdev_.stream));
     EXPECT_EQ(kw::hooks::MemoryAllocationCount(), before);
-    EXPECT_EQ(pdev_.flags & PDEV_STAGING, 0u);
+    EXPECT_FALSE(pdev_.stream.stagingOn);
     EXPECT_EQ(pdev_.stream.staging, nullptr);
   }
 }
 
 TEST_F(Staging, AllocationFailureLeavesStagingOff) {
-  SpoolSetStagingLimit(&pdev_, 8);
+  SpoolSetStagingLimit(&pdev_.stream, 8);
   kw::hooks::MemoryFailAt(1);
-  EXPECT_FALSE(SpoolStartStaging(&pdev_));
+  EXPECT_FALSE(SpoolStartStaging(&pdev_.stream));
   kw::hooks::MemoryFailAt(0);
-  EXPECT_EQ(pdev_.flags & PDEV_STAGING, 0u);
+  EXPECT_FALSE(pdev_.stream.stagingOn);
   ASSERT_TRUE(Write("plain"));
   EXPECT_EQ(Flushed(), "plain");
 }
@@ -251,7 +251,7 @@ TEST_F(Staging, DiscardEmptiesBothBuffersAndWritesNothing) {
   ASSERT_TRUE(Write("kept in block"));
   Stage(4, 600);
   ASSERT_TRUE(Write("staged"));
-  SpoolDiscardPage(&pdev_);
+  SpoolDiscardPage(&pdev_.stream);
   EXPECT_EQ(pdev_.stream.blockCount, 0u);
   EXPECT_EQ(pdev_.stream.stagingCount, 0u);
   EXPECT_EQ(Flushed(), "");
@@ -260,8 +260,8 @@ TEST_F(Staging, DiscardEmptiesBothBuffersAndWritesNothing) {
 
 TEST_F(Staging, FreeingTheBuffersTurnsStagingOff) {
   Stage(4, 600);
-  SpoolFreeBuffers(&pdev_);
-  EXPECT_EQ(pdev_.flags & PDEV_STAGING, 0u);
+  SpoolFreeBuffers(&pdev_.stream);
+  EXPECT_FALSE(pdev_.stream.stagingOn);
   EXPECT_FALSE(Write("x"));
 }
 
@@ -279,7 +279,7 @@ TEST_F(SpoolStream, CancelledJobWritesPrinterResetAndStops) {
   kw::hooks::EngineSetAbort(true);
   EXPECT_FALSE(CheckAbort(&pdev_, nullptr));
   EXPECT_EQ(Flushed(), "\x1B*b5M\x1B" "E");
-  EXPECT_EQ(pdev_.flags & PDEV_WRITE_ERROR, 0u);
+  EXPECT_FALSE(pdev_.stream.writeError);
 }
 
 TEST_F(SpoolStream, CheckAbortAfterWriteErrorAsksNobody) {

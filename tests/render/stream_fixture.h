@@ -8,9 +8,9 @@
 
 #include "kw/hooks_engine.h"
 #include "kw/hooks_spooler.h"
-#include "render/core/escape_writer.h"
-#include "render/core/pdev.h"
-#include "render/core/spool_stream.h"
+#include "render/output/escape_writer.h"
+#include "render/pdev/pdev.h"
+#include "render/output/spool_stream.h"
 
 namespace kadu_test {
 
@@ -21,13 +21,13 @@ class StreamFixture : public ::testing::Test {
     kw::hooks::EngineSetAbort(false);
     pdev_.signature1 = pdev_.signature2 = kPdevSignature;
     pdev_.hPrinter = kw::hooks::SpoolerOpenMemoryPrinter();
-    pdev_.yResolution = 600;
-    SpoolInit(&pdev_);
-    ResetEscapeCombining(&pdev_);
-    ASSERT_TRUE(SpoolAllocBlock(&pdev_));
+    SpoolInit(&pdev_.stream, pdev_.hPrinter);
+    pdev_.stream.yResolution = 600;
+    ResetEscapeCombining(&pdev_.stream);
+    ASSERT_TRUE(SpoolAllocBlock(&pdev_.stream));
   }
   void TearDown() override {
-    SpoolFreeBuffers(&pdev_);
+    SpoolFreeBuffers(&pdev_.stream);
     CloseHandle(pdev_.hPrinter);
     kw::hooks::SpoolerResetHooks();
     kw::hooks::EngineSetAbort(false);
@@ -35,7 +35,7 @@ class StreamFixture : public ::testing::Test {
 
   BOOL Write(const std::string& bytes) {
     DWORD written = 0xDEAD;
-    BOOL ok = SpoolWrite(&pdev_, bytes.data(), INT(bytes.size()), &written);
+    BOOL ok = SpoolWrite(&pdev_.stream, bytes.data(), INT(bytes.size()), &written);
     EXPECT_EQ(written, ok ? DWORD(bytes.size()) : 0u);
     return ok;
   }
@@ -49,7 +49,7 @@ class StreamFixture : public ::testing::Test {
   std::string Sent() const { return kw::hooks::SpoolerPrinterBytes(pdev_.hPrinter); }
   // Everything written, after a flush.
   std::string Flushed() {
-    EXPECT_TRUE(SpoolFlush(&pdev_));
+    EXPECT_TRUE(SpoolFlush(&pdev_.stream));
     return Sent();
   }
 

@@ -5,11 +5,11 @@
 #include <vector>
 
 #include "render/vector/gl2_commands.h"
-#include "render/vector/gl2_context.h"
+#include "render/output/gl2_writer.h"
 #include "render/vector/gl2_pe.h"
 #include "render/vector/mix_rop.h"
-#include "render/vector/pcl_palette.h"
-#include "render/vector/pcl_pattern.h"
+#include "render/pcl/pcl_palette.h"
+#include "render/pcl/pcl_pattern.h"
 #include "render/vector/vector_device.h"
 #include "tests/vector/vector_fixture.h"
 
@@ -29,7 +29,7 @@ class Gl2Commands : public kadu_test::VectorFixture {
   void Run(const char* name, const std::vector<Step>& steps) {
     Gl2StateResetPage(&pdev_);
     PclStateResetPage(&pdev_);
-    SetGL2Context(&pdev_, TRUE);
+    SetGL2Context(&pdev_.stream, TRUE);
     Out();
     for (size_t i = 0; i < steps.size(); ++i) {
       steps[i].call(&pdev_);

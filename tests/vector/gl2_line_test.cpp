@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "render/vector/gl2_context.h"
+#include "render/output/gl2_writer.h"
 #include "render/vector/gl2_line.h"
 #include "tests/vector/vector_fixture.h"
 
@@ -15,7 +15,7 @@ class Gl2Line : public kadu_test::VectorFixture {
  protected:
   void SetUp() override {
     VectorFixture::SetUp();
-    SetGL2Context(&pdev_, TRUE);
+    SetGL2Context(&pdev_.stream, TRUE);
     Out();
   }
   static Gl2LineAttrs Cosmetic(LONG width) {
@@ -214,7 +214,7 @@ TEST_F(Gl2Line, DefaultLineKeepsTheCachesTrue) {
 }
 
 TEST_F(Gl2Line, EntersHpgl2) {
-  SetGL2Context(&pdev_, FALSE);
+  SetGL2Context(&pdev_.stream, FALSE);
   Out();
   EXPECT_TRUE(GL2SetLineAttributes(&pdev_, nullptr));
   EXPECT_EQ(Out(), E("\\e%0BLA1,4,2,1,3,10PW0.262LT;"));

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "render/vector/gl2_commands.h"
-#include "render/vector/gl2_context.h"
+#include "render/output/gl2_writer.h"
 #include "render/vector/gl2_pe.h"
 #include "tests/vector/vector_fixture.h"
 
@@ -15,7 +15,7 @@ class Gl2Pe : public kadu_test::VectorFixture {
  protected:
   void SetUp() override {
     VectorFixture::SetUp();
-    SetGL2Context(&pdev_, TRUE);
+    SetGL2Context(&pdev_.stream, TRUE);
     Out();
   }
 };

@@ -5,8 +5,8 @@
 
 #include "common/dither_table.h"
 #include "render/vector/gl2_commands.h"
-#include "render/vector/pattern_download.h"
-#include "render/vector/pcl_pattern.h"
+#include "render/pcl/pattern_download.h"
+#include "render/pcl/pcl_pattern.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace {

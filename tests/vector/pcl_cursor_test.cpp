@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "render/vector/gl2_commands.h"
-#include "render/vector/pcl_cursor.h"
-#include "render/vector/pcl_job.h"
-#include "render/vector/pcl_raster.h"
+#include "render/pcl/pcl_cursor.h"
+#include "render/pcl/pcl_job.h"
+#include "render/pcl/pcl_raster.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "render/core/spool_stream.h"
+#include "render/output/spool_stream.h"
 #include "render/vector/gl2_commands.h"
-#include "render/vector/pcl_job.h"
+#include "render/pcl/pcl_job.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace {
@@ -54,7 +54,7 @@ TEST_F(PclJob, TransparentDataAndMacros) {
   GL2Circle(&pdev_, 1);
   PclTransparentData(&pdev_, 2);
   DWORD written = 0;
-  SpoolWrite(&pdev_, "\x1B\x0C", 2, &written);  // any bytes, even ESC, are data
+  SpoolWrite(&pdev_.stream, "\x1B\x0C", 2, &written);  // any bytes, even ESC, are data
   PclCallMacro(&pdev_, 5);
   EXPECT_EQ(Out(), E("\\e%0BCI1\\e%0A\\e&p2X\\e\f\\e&f5y3X"));
   ExpectWellFormed();

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "render/vector/gl2_commands.h"
-#include "render/vector/pcl_palette.h"
+#include "render/pcl/pcl_palette.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace {

@@ -10,11 +10,11 @@
 #include "kw/hooks_engine.h"
 #include "kw/hooks_memory.h"
 #include "kw/hooks_spooler.h"
-#include "render/core/escape_writer.h"
-#include "render/core/pdev.h"
-#include "render/core/spool_stream.h"
+#include "render/output/escape_writer.h"
+#include "render/pdev/pdev.h"
+#include "render/output/spool_stream.h"
 #include "render/vector/gl2_state.h"
-#include "render/vector/pcl_state.h"
+#include "render/pcl/pcl_state.h"
 #include "render/vector/vector_device.h"
 #include "tests/support/printer_job_parser.h"
 
@@ -29,10 +29,10 @@ class VectorFixture : public ::testing::Test {
     kw::hooks::MemoryFailAt(0);
     pdev_.signature1 = pdev_.signature2 = kPdevSignature;
     pdev_.hPrinter = kw::hooks::SpoolerOpenMemoryPrinter();
-    pdev_.yResolution = 600;
-    SpoolInit(&pdev_);
-    ResetEscapeCombining(&pdev_);
-    ASSERT_TRUE(SpoolAllocBlock(&pdev_));
+    SpoolInit(&pdev_.stream, pdev_.hPrinter);
+    pdev_.stream.yResolution = 600;
+    ResetEscapeCombining(&pdev_.stream);
+    ASSERT_TRUE(SpoolAllocBlock(&pdev_.stream));
     Gl2StateInit(&pdev_);
     PclStateInit(&pdev_);
     VectorSetDevice(&pdev_, 600, FALSE, FALSE);
@@ -41,14 +41,14 @@ class VectorFixture : public ::testing::Test {
   void TearDown() override {
     kw::hooks::MemoryFailAt(0);
     Gl2StateRelease(&pdev_);
-    SpoolFreeBuffers(&pdev_);
+    SpoolFreeBuffers(&pdev_.stream);
     CloseHandle(pdev_.hPrinter);
     kw::hooks::SpoolerResetHooks();
   }
 
   // Everything written since the last call.
   std::string Out() {
-    EXPECT_TRUE(SpoolFlush(&pdev_));
+    EXPECT_TRUE(SpoolFlush(&pdev_.stream));
     std::string all = kw::hooks::SpoolerPrinterBytes(pdev_.hPrinter);
     std::string fresh = all.substr(seen_);
     seen_ = all.size();
@@ -56,14 +56,14 @@ class VectorFixture : public ::testing::Test {
   }
   // Everything written so far.
   std::string All() {
-    EXPECT_TRUE(SpoolFlush(&pdev_));
+    EXPECT_TRUE(SpoolFlush(&pdev_.stream));
     seen_ = kw::hooks::SpoolerPrinterBytes(pdev_.hPrinter).size();
     return kw::hooks::SpoolerPrinterBytes(pdev_.hPrinter);
   }
   // The whole stream so far, closed back to PCL, must parse without problems.
   void ExpectWellFormed() {
     std::string bytes = All();
-    if (pdev_.gl2.inGL2) bytes += "\x1B%0A";
+    if (pdev_.stream.inGL2) bytes += "\x1B%0A";
     JobParse parse = ParseJob(bytes);
     EXPECT_TRUE(parse.Clean()) << parse.ProblemText();
   }

@@ -5,10 +5,10 @@
 
 #include "render/vector/gl2_commands.h"
 #include "render/vector/gl2_line.h"
-#include "render/vector/pcl_palette.h"
-#include "render/vector/pcl_pattern.h"
-#include "render/vector/pcl_job.h"
-#include "render/vector/pcl_raster.h"
+#include "render/pcl/pcl_palette.h"
+#include "render/pcl/pcl_pattern.h"
+#include "render/pcl/pcl_job.h"
+#include "render/pcl/pcl_raster.h"
 #include "tests/vector/vector_fixture.h"
 
 namespace {
@@ -77,7 +77,7 @@ TEST_F(VectorState, CarryMovesTheStateToTheNewPdev) {
   EXPECT_EQ(next.gl2.styleCopy, style);
   EXPECT_EQ(pdev_.gl2.styleCopy, nullptr);
   EXPECT_EQ(next.gl2.merge, 240);
-  EXPECT_FALSE(next.gl2.inGL2);  // the pattern selection left HP-GL/2
+  EXPECT_FALSE(pdev_.stream.inGL2);  // the pattern selection left HP-GL/2
   EXPECT_EQ(next.pcl.selectedPattern, 4);
   EXPECT_EQ(next.pcl.pageOffset.x, 7);
   EXPECT_EQ(next.pcl.row, row);

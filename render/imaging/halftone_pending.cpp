@@ -1,0 +1,10 @@
+// Placeholder for the halftoning set-up: missing are the model's dither
+// screens and the threshold matrices; every PDEV gets an 8-pixel cell.
+#include "render/imaging/halftone.h"
+
+BOOL SetupHalftone(PDEV* pdev, DWORD) {
+  pdev->halftoneCell = 8;
+  return TRUE;
+}
+
+void ReleaseHalftone(PDEV*) {}
