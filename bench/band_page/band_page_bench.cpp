@@ -18,6 +18,8 @@
 #include "render/raster/raster_page.h"
 #include "render/output/spool_stream.h"
 
+using namespace kadu::render;
+
 namespace {
 
 constexpr uint32_t kWidth = 4960;  // A4 at 600 dpi

@@ -20,6 +20,8 @@
 #include "render/compress/predictive_raster.h"
 #include "render/compress/row_scan.h"
 
+using namespace kadu::render;
+
 namespace {
 
 constexpr uint32_t kWidth = 4960;   // A4 at 600 dpi

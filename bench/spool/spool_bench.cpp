@@ -10,6 +10,8 @@
 #include "render/pdev/pdev.h"
 #include "render/output/spool_stream.h"
 
+using namespace kadu::render;
+
 namespace {
 
 // range(1) bytes are written once first, so that later writes do not start

@@ -19,6 +19,8 @@
 #include "render/compress/predictive_raster.h"
 #include "tests/support/pcl_raster_decoder.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using Row = std::vector<uint8_t>;

@@ -7,6 +7,8 @@
 #include "render/compress/packbits.h"
 #include "render/compress/row_scan.h"
 
+namespace kadu::render {
+
 namespace {
 
 BOOL SendBlock(AdaptiveImage* a) {
@@ -85,3 +87,5 @@ BOOL AdaptiveImageRow(AdaptiveImage* a, const BYTE* row) {
 }
 
 BOOL AdaptiveImageFlush(AdaptiveImage* a) { return SendBlock(a); }
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 #include "render/compress/raster_sink.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr DWORD kAdaptiveImageFlushAt = 15361;  // a block this full goes after its row
 
 struct AdaptiveImage {
@@ -52,3 +54,5 @@ BOOL AdaptiveImageRow(AdaptiveImage* a, const BYTE* row);
 
 // Sends what the block holds (at the end of the image).
 BOOL AdaptiveImageFlush(AdaptiveImage* a);
+
+}  // namespace kadu::render

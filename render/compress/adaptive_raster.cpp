@@ -8,6 +8,8 @@
 #include "render/compress/packbits.h"
 #include "render/compress/row_scan.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Every record but a repeat count leaves room for one repeat count after it, so
@@ -154,3 +156,5 @@ BOOL AdaptiveRasterEndPage(AdaptiveRaster* a) {
   a->pendingEmpty = 0;
   return ok;
 }
+
+}  // namespace kadu::render

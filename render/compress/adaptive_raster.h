@@ -7,6 +7,8 @@
 #include "render/compress/raster_sink.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr DWORD kAdaptiveRasterBlockSize = 16384;
 constexpr DWORD kAdaptiveRasterFlushAt = 15360;  // a block this full goes after its row
 
@@ -61,3 +63,5 @@ BOOL AdaptiveRasterFlush(AdaptiveRaster* a);
 // Ends the page: flushes, and forgets the white rows at its foot, which need no
 // data (only these may be dropped; white rows inside the page are always sent).
 BOOL AdaptiveRasterEndPage(AdaptiveRaster* a);
+
+}  // namespace kadu::render

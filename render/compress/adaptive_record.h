@@ -5,6 +5,8 @@
 
 #include "windows.h"
 
+namespace kadu::render {
+
 enum AdaptiveCommand : BYTE {
   kAdaptiveUnencoded = 0,
   kAdaptivePackBits = 2,
@@ -34,3 +36,5 @@ inline void PutAdaptiveHeader(BYTE* out, AdaptiveCommand command, DWORD count) {
   out[1] = h.countHigh;
   out[2] = h.countLow;
 }
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 
 #include "render/compress/row_scan.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kMaxGroup = 8;
@@ -59,3 +61,5 @@ INT EncodeDeltaRowBounded(DWORD length, const BYTE* row, const BYTE* seed, BYTE*
   DWORD limit = length - 2 < capacity ? length - 2 : capacity;
   return Delta(length, row, seed, out, limit, 1024);
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // The most bytes EncodeDeltaRow writes for `length` compared bytes.
 DWORD DeltaRowBound(DWORD length);
 
@@ -15,3 +17,5 @@ INT EncodeDeltaRow(DWORD length, const BYTE* row, const BYTE* seed, BYTE* out, D
 // As EncodeDeltaRow, but fails when the output would reach `length` - 1 bytes
 // or a group would need an offset of 1024 or more.
 INT EncodeDeltaRowBounded(DWORD length, const BYTE* row, const BYTE* seed, BYTE* out, DWORD capacity);
+
+}  // namespace kadu::render

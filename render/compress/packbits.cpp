@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kMaxGroup = 128;  // longest run or literal one control byte covers
@@ -80,3 +82,5 @@ INT EncodePackBitsBounded(const BYTE* row, DWORD length, BYTE* out, DWORD capaci
   DWORD limit = length - 1 < capacity ? length - 1 : capacity;
   return Pack(row, length, out, limit);
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // The most bytes EncodePackBits writes for a row of `length` bytes.
 DWORD PackBitsBound(DWORD length);
 
@@ -14,3 +16,5 @@ INT EncodePackBits(const BYTE* row, DWORD length, BYTE* out, DWORD capacity);
 // As EncodePackBits, but fails as soon as the output would reach `length`
 // bytes: a success is always shorter than the row itself.
 INT EncodePackBitsBounded(const BYTE* row, DWORD length, BYTE* out, DWORD capacity);
+
+}  // namespace kadu::render

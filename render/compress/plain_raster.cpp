@@ -7,6 +7,8 @@
 #include "render/compress/packbits.h"
 #include "render/compress/row_scan.h"
 
+namespace kadu::render {
+
 DWORD PlainWorkSize(DWORD rowLength) { return std::max(PackBitsBound(rowLength), DeltaRowBound(rowLength)); }
 
 void PlainRasterInit(PlainRaster* p, BYTE* seed, DWORD seedSize, BYTE* work, DWORD workSize, RasterSink sink) {
@@ -59,3 +61,5 @@ BOOL PlainRasterEndPage(PlainRaster* p) {
   p->pendingEmpty = 0;
   return TRUE;
 }
+
+}  // namespace kadu::render

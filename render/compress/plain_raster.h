@@ -7,6 +7,8 @@
 #include "render/compress/raster_sink.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PlainRaster {
   RasterSink sink;
   DWORD method;        // 2 or 3
@@ -30,3 +32,5 @@ BOOL PlainRasterStartPage(PlainRaster* p, DWORD method, DWORD rowLength, BOOL in
 BOOL PlainRasterRow(PlainRaster* p, BYTE* row);
 // Ends the page: the white rows at its foot are forgotten.
 BOOL PlainRasterEndPage(PlainRaster* p);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kMaxLiterals = 8;
@@ -137,3 +139,5 @@ INT PredictiveEncodeRow(PredictiveCoder* c, const BYTE* row, const BYTE* previou
   c->lastEncodedLength = static_cast<DWORD>(n);
   return n;
 }
+
+}  // namespace kadu::render

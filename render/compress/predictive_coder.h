@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PredictiveCoder {
   BYTE high[16];  // high nibble foreseen for each high nibble of the byte above
   BYTE low[16];   // low nibble foreseen for each low nibble of the byte above
@@ -32,3 +34,5 @@ void PredictiveCoderReset(PredictiveCoder* c);
 // changed: on success the caller makes `row` the new previous row.
 INT PredictiveEncodeRow(PredictiveCoder* c, const BYTE* row, const BYTE* previous, DWORD length,
                         BYTE* out, DWORD capacity);
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 
 #include "render/compress/row_scan.h"
 
+namespace kadu::render {
+
 namespace {
 
 void StartBlock(PredictiveRaster* r) {
@@ -120,3 +122,5 @@ BOOL PredictiveRasterEndPage(PredictiveRaster* r) {
   StartBlock(r);
   return ok;
 }
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 #include "render/compress/raster_sink.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PredictiveRaster {
   RasterSink sink;
   PredictiveCoder coder;
@@ -44,3 +46,5 @@ BOOL PredictiveRow(PredictiveRaster* r, const BYTE* row);
 // Ends the page: a block with rows that are not white is padded with white
 // rows and sent; white rows at the foot of the page are dropped.
 BOOL PredictiveRasterEndPage(PredictiveRaster* r);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kadu::render {
+
 namespace {
 
 // Each pixel of a byte twice: bit 7 becomes bits 15 and 14, and so on.
@@ -48,3 +50,5 @@ BOOL PreparePredictiveRow(const BYTE* source, DWORD rowBytes, const PredictiveRo
   }
   return TRUE;
 }
+
+}  // namespace kadu::render

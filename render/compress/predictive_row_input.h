@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PredictiveRowLayout {
   DWORD leftMarginBytes;  // the row's first bytes, never inverted
   DWORD shiftPixels;      // print offset across, in pixels of the source row
@@ -27,3 +29,5 @@ inline DWORD PredictiveRasterWidth(DWORD codedRowLength) { return codedRowLength
 // row's end are dropped.
 BOOL PreparePredictiveRow(const BYTE* source, DWORD rowBytes, const PredictiveRowLayout* layout, BYTE* out,
                           DWORD capacity);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace kadu::render {
+
 void RasterBlockAppend(RasterBlock* b, const void* bytes, DWORD n) {
   std::memcpy(b->data + b->count, bytes, n);
   b->count += n;
@@ -13,3 +15,5 @@ BOOL RasterBlockSend(RasterBlock* b, const RasterSink* sink, RasterBlockKind kin
   b->count = 0;
   return sink->sendBlock(sink->context, kind, b->data, count);
 }
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 #include "render/compress/raster_sink.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 struct RasterBlock {
   BYTE* data;
   DWORD size;   // bytes available at `data`
@@ -18,3 +20,5 @@ void RasterBlockAppend(RasterBlock* b, const void* bytes, DWORD n);
 // Hands a non-empty block to the sink and empties it. An empty block sends
 // nothing: a transfer without rows would still move the printer down a row.
 BOOL RasterBlockSend(RasterBlock* b, const RasterSink* sink, RasterBlockKind kind);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 enum RasterMethod : DWORD {
   kRasterMethodAdaptive = 5,      // PCL adaptive compression, rows packed by AdaptiveRaster
   kRasterMethodPredictive = 131,  // the driver's predictive coding, rows packed by PredictiveRaster
@@ -13,3 +15,5 @@ enum RasterMethod : DWORD {
 inline RasterMethod RasterMethodForPage(DWORD directRasterRowCount) {
   return directRasterRowCount != 0 ? kRasterMethodPredictive : kRasterMethodAdaptive;
 }
+
+}  // namespace kadu::render

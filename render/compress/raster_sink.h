@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 enum RasterBlockKind : DWORD {
   // A page block of adaptive records: "\e*b5M", then "\e*b" count "W" and the block.
   kRasterBlockAdaptive = 0,
@@ -26,3 +28,5 @@ struct RasterSink {
   BOOL (*sendBlock)(void* context, RasterBlockKind kind, const BYTE* block, DWORD count);
   void* context;
 };
+
+}  // namespace kadu::render

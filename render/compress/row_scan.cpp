@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cstring>
 
+namespace kadu::render {
+
 namespace {
 
 uint64_t Load(const BYTE* p) {
@@ -51,3 +53,5 @@ void InvertRow(BYTE* row, DWORD length) {
   }
   for (; i < length; ++i) row[i] = static_cast<BYTE>(~row[i]);
 }
+
+}  // namespace kadu::render

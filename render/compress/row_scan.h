@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // Number of leading bytes where `a` and `b` agree (at most `length`).
 DWORD EqualPrefix(const BYTE* a, const BYTE* b, DWORD length);
 
@@ -17,3 +19,5 @@ DWORD SignificantLength(const BYTE* row, const BYTE* seed, DWORD length);
 
 // Inverts every byte of the row in place.
 void InvertRow(BYTE* row, DWORD length);
+
+}  // namespace kadu::render

@@ -2,7 +2,11 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // This library's module instance (null until DLL attach).
 HINSTANCE DriverInstance();
 // Serialises the process-wide model-data cache.
 CRITICAL_SECTION* ModelCacheLock();
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 DHPDEV ImplEnablePDEV(DEVMODEW* pdm, LPWSTR pwszLogAddress, ULONG cPat, HSURF* phsurfPatterns, ULONG cjCaps,
                       ULONG* pdevcaps, ULONG cjDevInfo, DEVINFO* pdi, HDEV hdev, LPWSTR pwszDeviceName,
                       HANDLE hDriver);
@@ -64,3 +66,5 @@ struct GuardedHookBodies {
 extern GuardedHookBodies g_hookBodies;
 // The bodies the library ships with.
 extern const GuardedHookBodies kShippedHookBodies;
+
+}  // namespace kadu::render

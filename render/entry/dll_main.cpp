@@ -3,6 +3,8 @@
 #include "render/ddi/ddi_hooks.h"
 #include "render/ddi/driver_instance.h"
 
+namespace kadu::render {
+
 namespace {
 
 HINSTANCE g_instance = nullptr;
@@ -32,3 +34,5 @@ KADU_EXPORT BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
   }
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -6,6 +6,8 @@
 #include "render/ddi/ddi_hooks.h"
 #include "render/entry/hook_table.h"
 
+namespace kadu::render {
+
 namespace {
 
 std::atomic<const FD_GLYPHSET*> g_ansiGlyphSet{nullptr};
@@ -48,3 +50,5 @@ KADU_EXPORT VOID APIENTRY DrvDisableDriver(void) {
   // The glyph set stays with the engine; the model store lives until the
   // library is detached.
 }
+
+}  // namespace kadu::render

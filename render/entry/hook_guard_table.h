@@ -3,6 +3,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct HookGuard {
   ULONG index;  // INDEX_Drv*
   SHORT id;     // 101..120
@@ -31,3 +33,5 @@ constexpr HookGuard kGuardEscape{INDEX_DrvEscape, 119};
 constexpr HookGuard kGuardRealizeBrush{INDEX_DrvRealizeBrush, 120};
 
 constexpr WORD GuardCategory(const HookGuard& g) { return WORD(g.index + 1); }
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 #include "render/entry/hook_guard_table.h"
 #include "render/ddi/hook_impl.h"
 
+namespace kadu::render {
+
 namespace {
 
 void Report(const HookGuard& g, const EXCEPTION_RECORD& caught) {
@@ -148,3 +150,5 @@ KADU_EXPORT ULONG APIENTRY DrvEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID
 KADU_EXPORT BOOL APIENTRY DrvPaint(SURFOBJ* pso, CLIPOBJ* pco, BRUSHOBJ* pbo, POINTL* pptlBrushOrg, MIX mix) {
   return Guarded<BOOL>(kGuardPaint, [&] { return g_hookBodies.Paint(pso, pco, pbo, pptlBrushOrg, mix); });
 }
+
+}  // namespace kadu::render

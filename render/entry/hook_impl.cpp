@@ -1,5 +1,7 @@
 #include "render/ddi/hook_impl.h"
 
+namespace kadu::render {
+
 const GuardedHookBodies kShippedHookBodies = {
     ImplEnablePDEV, ImplDisablePDEV, ImplResetPDEV, ImplEnableSurface, ImplDisableSurface,
     ImplStartDoc,   ImplEndDoc,      ImplStartPage, ImplSendPage,      ImplBitBlt,
@@ -8,3 +10,5 @@ const GuardedHookBodies kShippedHookBodies = {
 };
 
 GuardedHookBodies g_hookBodies = kShippedHookBodies;
+
+}  // namespace kadu::render

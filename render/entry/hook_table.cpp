@@ -4,6 +4,8 @@
 
 #include "render/ddi/ddi_hooks.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Any function pointer as the table's generic type.
@@ -46,3 +48,5 @@ const DRVFN kHookTable[kHookCount] = {
     {INDEX_DrvGetGlyphMode, Fn(DrvGetGlyphMode)},
     {INDEX_DrvQueryAdvanceWidths, Fn(DrvQueryAdvanceWidths)},
 };
+
+}  // namespace kadu::render

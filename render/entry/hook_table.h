@@ -2,5 +2,9 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr ULONG kHookCount = 30;
 extern const DRVFN kHookTable[kHookCount];
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 
 #include "render/geometry/units.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr WORD kDriverScales = 0x1;  // wDetailFlags: the engine draws on the whole page
@@ -75,3 +77,5 @@ void ComputeLogicalPage(PDEV* pdev) {
   l.enginePage = driverScales ? SIZEL{l.pageWidth, l.pageHeight} : l.logicalPage;
   if (driverScales) pdev->scaleFactor = LayoutScaleFactor(l.logicalPage, l.enginePage);
 }
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 // One N-up cell: the printable width and height (pixels, the sheet upright)
 // divided by the grid; on a rotated sheet the cell is the printable height
 // divided by the rows across and the width divided by the columns down.
@@ -22,3 +24,5 @@ DWORD LayoutScaleFactor(SIZEL logical, SIZEL engine);
 // rest of the layout, and pdev->scaleFactor when the driver scales the page
 // (wDetailFlags bit 0x1).
 void ComputeLogicalPage(PDEV* pdev);
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 #include "render/geometry/poster_geometry.h"
 #include "render/geometry/units.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kFinishBooklet = 1;
@@ -208,3 +210,5 @@ BOOL ComputePaperGeometry(PDEV* pdev) {
   pdev->pageSize = l.logicalPage;
   return l.logicalPage.cx > 0 && l.logicalPage.cy > 0;
 }
+
+}  // namespace kadu::render

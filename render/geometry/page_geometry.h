@@ -3,6 +3,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 // Driver paper codes whose size comes from the job.
 constexpr int kPaperCustomMm = 263;
 constexpr int kPaperCustomInch = 264;
@@ -29,3 +31,5 @@ void NupGridOf(const kadu::PrivateDevmode& p, DWORD* columns, DWORD* rows);
 // the PDEV's paper at its working resolution. FALSE when the model does not
 // know the paper.
 BOOL ComputePaperGeometry(PDEV* pdev);
+
+}  // namespace kadu::render

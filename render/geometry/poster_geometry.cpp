@@ -4,6 +4,8 @@
 
 #include "render/geometry/units.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kOverlapFlag = 0x8;
@@ -82,3 +84,5 @@ void ComputePosterGeometry(PDEV* pdev, const kadu::PaperRecord& sheet, BOOL rota
   l.posterLogical = SIZEL{DotsToPixels(PosterExtent(grid.columns, l.posterTile.cx, join), dpi),
                           DotsToPixels(PosterExtent(grid.rows, l.posterTile.cy, join), dpi)};
 }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 // Tiles across and down; never 0.
 struct PosterGrid {
   DWORD columns, rows;
@@ -43,3 +45,5 @@ POINTL PosterTileOrigin(const PDEV* pdev, PosterTile tile);
 // logical size) from the DEVMODE and the fed sheet's record, as printed
 // without the turn (`rotated`: the page is rendered rotated).
 void ComputePosterGeometry(PDEV* pdev, const kadu::PaperRecord& sheet, BOOL rotated);
+
+}  // namespace kadu::render

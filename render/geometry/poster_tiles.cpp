@@ -2,6 +2,8 @@
 
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 PosterTile PosterTileAt(DWORD pageIndex, DWORD columns, DWORD rows, LONG tileWidth, LONG tileHeight, LONG overlap) {
   PosterTile t{};
   DWORD tiles = columns * rows;
@@ -40,3 +42,5 @@ BOOL CurrentPosterTile(const PDEV* pdev, BOOL rotated, PosterTile* tile) {
   *tile = PosterTileAt(index, DWORD(grid.cx), DWORD(grid.cy), size.cx, size.cy, pdev->layout.posterOverlap);
   return TRUE;
 }
+
+}  // namespace kadu::render

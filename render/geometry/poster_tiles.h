@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 struct PosterTile {
@@ -25,3 +27,5 @@ SIZEL PosterGrid(const PDEV* pdev, BOOL rotated);
 
 // The tile of the current page; FALSE outside poster printing.
 BOOL CurrentPosterTile(const PDEV* pdev, BOOL rotated, PosterTile* tile);
+
+}  // namespace kadu::render

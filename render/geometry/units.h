@@ -7,6 +7,8 @@
 
 #include "windows.h"
 
+namespace kadu::render {
+
 // 1/300-inch dots to pixels at `dpi`.
 inline LONG DotsToPixels(LONG dots, DWORD dpi) { return LONG(int64_t(dots) * dpi / 300); }
 // Tenths of a millimetre to 1/300-inch dots.
@@ -15,3 +17,5 @@ inline LONG TenthsToDots(LONG tenths) { return LONG(int64_t(tenths) * 300 / 254)
 inline LONG DotsToHundredths(LONG dots) { return LONG(int64_t(dots) * 2540 / 300); }
 // `v` rounded down to a multiple of `step` (a step below 1 leaves it).
 inline LONG RoundDownTo(LONG v, LONG step) { return step > 0 ? v / step * step : v; }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #include "render/ddi/hook_impl.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 BOOL ImplBitBlt(SURFOBJ* psoTrg, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*, BRUSHOBJ*,
                 POINTL*, ROP4) {
   (void)PdevFromSurface(psoTrg);
@@ -25,3 +27,5 @@ BOOL ImplStretchBltROP(SURFOBJ* psoDest, SURFOBJ*, SURFOBJ*, CLIPOBJ*, XLATEOBJ*
   (void)PdevFromSurface(psoDest);
   return FALSE;
 }
+
+}  // namespace kadu::render

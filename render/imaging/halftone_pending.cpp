@@ -2,9 +2,13 @@
 // screens and the threshold matrices; every PDEV gets an 8-pixel cell.
 #include "render/imaging/halftone.h"
 
+namespace kadu::render {
+
 BOOL SetupHalftone(PDEV* pdev, DWORD) {
   pdev->halftoneCell = 8;
   return TRUE;
 }
 
 void ReleaseHalftone(PDEV*) {}
+
+}  // namespace kadu::render

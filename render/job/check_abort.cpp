@@ -4,6 +4,8 @@
 #include "render/pdev/pdev.h"
 #include "render/job/pjl_header.h"
 
+namespace kadu::render {
+
 BOOL CheckAbort(PDEV* pdev, SURFOBJ* pso) {
   if (!pdev || pdev->stream.writeError) return FALSE;
   if (EngCheckAbort(pso)) {
@@ -13,3 +15,5 @@ BOOL CheckAbort(PDEV* pdev, SURFOBJ* pso) {
   }
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -17,6 +17,8 @@
 #include "render/pcl/pcl_palette.h"
 #include "render/pcl/pcl_pattern.h"
 
+namespace kadu::render {
+
 namespace {
 
 const kadu::PrivateDevmode& Priv(const PDEV* p) { return p->devmode.priv; }
@@ -142,3 +144,5 @@ BOOL EjectDeviceSheet(PDEV* p) {
   Put(p, "\f");  // the backing sheet carries no separators
   return p->stream.writeError ? FALSE : TRUE;
 }
+
+}  // namespace kadu::render

@@ -3,9 +3,13 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 BOOL WriteDevicePageHeader(PDEV* pdev);
 // Ejects the sheet (with N-up separators) and, after a transparency, adds a
 // backing sheet from the interleave source.
 BOOL EjectDeviceSheet(PDEV* pdev);
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 namespace {
 
 bool ReadDword(HANDLE printer, const char16_t* name, DWORD* out) {
@@ -77,3 +79,5 @@ void ReadDefaultFontSetting(PDEV* p, WCHAR* face, size_t chars) {
   std::memcpy(face, p->page.defaultFont, n * sizeof(WCHAR));
   face[n] = 0;
 }
+
+}  // namespace kadu::render

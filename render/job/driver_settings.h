@@ -3,8 +3,12 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 void ReadDriverSettings(PDEV* pdev);
 // The "DefaultFont" setting of the printer's data, or an empty string.
 void ReadDefaultFontSetting(PDEV* pdev, WCHAR* face, size_t chars);
+
+}  // namespace kadu::render

@@ -13,6 +13,8 @@
 #include "render/pcl/printer_reset.h"
 #include "render/pcl/pcl_job.h"
 
+namespace kadu::render {
+
 namespace {
 
 const kadu::PrivateDevmode& Priv(const PDEV* p) { return p->devmode.priv; }
@@ -160,3 +162,5 @@ void WriteDuplexSide(PDEV* p) {
   SetGL2Context(&p->stream, FALSE);
   Escape(p, "\x1b&a", 'g', side, TRUE);
 }
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // The notification that tells the printer which side of the paper comes
@@ -32,3 +34,5 @@ void WriteRasterUnitAndResolution(PDEV* pdev);
 void WriteDuplexSide(PDEV* pdev);
 // Papers 272-274 on models with the envelope feature.
 bool IsEnvModePaper(const PDEV* pdev);
+
+}  // namespace kadu::render

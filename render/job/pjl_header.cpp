@@ -15,6 +15,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pcl/printer_reset.h"
 
+namespace kadu::render {
+
 namespace {
 
 enum class Mode { Raster, Device };
@@ -380,3 +382,5 @@ BOOL WriteContinuationHeader(PDEV* pdev) {
   Duplex(pdev);
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Raster graphics mode: also sets source, media, page size and duplex,
@@ -26,3 +28,5 @@ void WriteCopiesAndDuplex(PDEV* pdev);   // copy count (when the printer copies)
 // After writing a UEL or "\eE" anywhere: the printer holds no paper, source,
 // media or HP-GL/2 state the driver told it.
 void NotePrinterResetWritten(PDEV* pdev);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace kadu::render {
+
 namespace {
 
 // Searched in order; A3 and B4 are announced as A4. Rows 30 and 31 repeat
@@ -58,3 +60,5 @@ const PjlPaperRow& PjlPaperRowOf(int paperCode) {
 bool PjlIsCustomPaper(int paperCode) {
   return paperCode == 256 || paperCode == 263 || paperCode == 264 || paperCode >= 276;
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 // DEVMODE paper code.
 #pragma once
 
+namespace kadu::render {
+
 struct PjlPaperRow {
   int paperCode;         // DEVMODE paper code
   int pclSize;           // value of the page size command "\e&l#A"
@@ -14,3 +16,5 @@ struct PjlPaperRow {
 const PjlPaperRow& PjlPaperRowOf(int paperCode);
 // True for the driver's custom paper codes (256, 263, 264, user papers from 276).
 bool PjlIsCustomPaper(int paperCode);
+
+}  // namespace kadu::render

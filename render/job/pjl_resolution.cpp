@@ -1,5 +1,7 @@
 #include "render/job/pjl_resolution.h"
 
+namespace kadu::render {
+
 // A 300 dpi job is announced as 600: the raster resolution command says 300
 // and the printer enlarges every dot.
 const char* PjlResolutionWord(DWORD resolution, DWORD subMode) {
@@ -17,3 +19,5 @@ const char* PjlResolutionWord(DWORD resolution, DWORD subMode) {
   }
   return "600";
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // Resolution sub-mode bits.
 enum : DWORD {
   RES_SUB_Y1200 = 0x01,
@@ -12,3 +14,5 @@ enum : DWORD {
 };
 
 const char* PjlResolutionWord(DWORD resolution, DWORD subMode);
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #include "common/model_accessors.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr int kAutoSource = 7;
@@ -103,3 +105,5 @@ int JobMediaNibble(const PDEV* pdev) {
 bool JobManualFeed(const PDEV* pdev) {
   return !(ModelHas(pdev, kadu::kMPT) && pdev->devmode.priv.wMPFisManual == 0);
 }
+
+}  // namespace kadu::render

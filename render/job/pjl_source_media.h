@@ -2,6 +2,8 @@
 // setup and the band sender.
 #pragma once
 
+namespace kadu::render {
+
 struct PDEV;
 
 struct SourceMedia {
@@ -22,3 +24,5 @@ int JobSource(const PDEV* pdev);
 int JobMediaNibble(const PDEV* pdev);
 bool JobManualFeed(const PDEV* pdev);
 bool ModelHas(const PDEV* pdev, unsigned feature);
+
+}  // namespace kadu::render

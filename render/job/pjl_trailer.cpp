@@ -7,6 +7,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pcl/printer_reset.h"
 
+namespace kadu::render {
+
 BOOL WriteJobTrailer(PDEV* pdev, BOOL deviceMode) {
   // An input window would clip the next job's HP-GL/2 drawing.
   // Entered only for that, so the stream never switches context for nothing.
@@ -25,3 +27,5 @@ BOOL WriteJobTrailer(PDEV* pdev, BOOL deviceMode) {
   ResetEscapeCombining(&pdev->stream);
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -2,7 +2,11 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // `deviceMode` closes an HP-GL/2 input window first.
 BOOL WriteJobTrailer(PDEV* pdev, BOOL deviceMode);
+
+}  // namespace kadu::render

@@ -6,6 +6,8 @@
 #include "render/job/pjl_source_media.h"
 #include "render/geometry/poster_geometry.h"
 
+namespace kadu::render {
+
 namespace {
 
 const kadu::PrivateDevmode& Priv(const PDEV* p) { return p->devmode.priv; }
@@ -92,3 +94,5 @@ int WalkFlipCount(const PDEV* p, DWORD n, bool endOfDocument) {
   if (Pub(p).dmDuplex == DMDUP_VERTICAL && !manual && (Priv(p).wDeviceOptions & 0x8) && n % 2 == 0) ++flips;
   return flips;
 }
+
+}  // namespace kadu::render

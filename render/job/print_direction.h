@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Manual duplex is in effect: asked for, and the job has at least two pages.
@@ -16,3 +18,5 @@ int PrintDirection(const PDEV* pdev, DWORD n);
 // How many walk flips apply to raster page n; `endOfDocument` keeps only the
 // long-edge duplex rule (a half-collected sheet sent at document end).
 int WalkFlipCount(const PDEV* pdev, DWORD n, bool endOfDocument);
+
+}  // namespace kadu::render

@@ -10,6 +10,8 @@
 #include "render/job/print_direction.h"
 #include "render/output/gl2_writer.h"
 
+namespace kadu::render {
+
 namespace {
 
 void Escape(PDEV* p, const char* prefix, char terminator, long value, BOOL final) {
@@ -64,3 +66,5 @@ BOOL WriteRasterPageSetup(PDEV* p) {
   p->flags &= ~DWORD(PDEV_PAPER_CHANGED | PDEV_FIRST_PAGE);
   return p->stream.writeError ? FALSE : TRUE;
 }
+
+}  // namespace kadu::render

@@ -5,6 +5,10 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 BOOL WriteRasterPageSetup(PDEV* pdev);
+
+}  // namespace kadu::render

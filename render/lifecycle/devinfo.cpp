@@ -5,6 +5,8 @@
 
 #include "render/job/driver_settings.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr FLONG kCapsDevice = 0x011F;
@@ -71,3 +73,5 @@ void CopyDevInfo(const DEVINFO& di, ULONG cjDevInfo, DEVINFO* pdi) {
   size_t n = std::min<size_t>(cjDevInfo, sizeof(DEVINFO));
   if (pdi && n) std::memcpy(pdi, &di, n);
 }
+
+}  // namespace kadu::render

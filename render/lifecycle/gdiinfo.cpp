@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+namespace kadu::render {
+
 namespace {
 
 constexpr ULONG kRasterPrinter = 2;  // DT_RASPRINTER
@@ -89,3 +91,5 @@ void FillGdiInfo(const PDEV* pdev, ULONG cjCaps, ULONG* caps) {
   ComputeGdiInfo(pdev, &gi);
   if (caps && n) std::memcpy(caps, &gi, n);
 }
+
+}  // namespace kadu::render

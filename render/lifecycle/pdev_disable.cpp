@@ -7,6 +7,8 @@
 #include "render/output/spool_stream.h"
 #include "render/text/escape_stores.h"
 
+namespace kadu::render {
+
 namespace {
 void FreeHeap(void* p) {
   if (p) HeapFree(GetProcessHeap(), 0, p);
@@ -33,3 +35,5 @@ VOID ImplDisablePDEV(DHPDEV dhpdev) {
   auto* pdev = reinterpret_cast<PDEV*>(dhpdev);
   if (PdevIsValid(pdev)) ReleasePdev(pdev);
 }
+
+}  // namespace kadu::render

@@ -15,6 +15,8 @@
 #include "render/imaging/halftone.h"
 #include "render/text/device_fonts.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr short kPaperDblJapanesePostcardRotated = 82;
@@ -176,3 +178,5 @@ KADU_EXPORT VOID APIENTRY DrvCompletePDEV(DHPDEV dhpdev, HDEV hdev) {
   auto* pdev = reinterpret_cast<PDEV*>(dhpdev);
   if (PdevIsValid(pdev)) pdev->hdev = hdev;
 }
+
+}  // namespace kadu::render

@@ -11,6 +11,8 @@
 #include "render/vector/gl2_state.h"
 #include "render/pcl/pcl_state.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kCarryDevice = PDEV_DOC_STARTED | PDEV_HEADER_SENT;
@@ -151,3 +153,5 @@ BOOL ImplResetPDEV(DHPDEV dhpdevOld, DHPDEV dhpdevNew) {
   newPdev->flags |= PDEV_CONTINUES_JOB | CarriedFlags(oldPdev, newPdev);
   return TRUE;
 }
+
+}  // namespace kadu::render

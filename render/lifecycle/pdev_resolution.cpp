@@ -3,6 +3,8 @@
 #include "common/builtin_tables.h"
 #include "common/devmode_rules.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kSubModeBits = SUBMODE_600X1200 | SUBMODE_600X2400 | SUBMODE_FAST1200 | SUBMODE_FAST1200X2400 |
@@ -39,3 +41,5 @@ DWORD WorkingResolution(const PDEV* pdev) {
   if (pdev->rasterMode && pdev->resolution == 600 && (pdev->subMode & SUBMODE_600X1200)) return 1200;
   return pdev->resolution;
 }
+
+}  // namespace kadu::render

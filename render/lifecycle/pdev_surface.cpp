@@ -3,6 +3,8 @@
 #include "render/ddi/hook_impl.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr FLONG kDeviceHooks = 0x24FB;
@@ -82,3 +84,5 @@ VOID ImplDisableSurface(DHPDEV dhpdev) {
     pdev->surface = nullptr;
   }
 }
+
+}  // namespace kadu::render

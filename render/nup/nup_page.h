@@ -3,6 +3,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Computes the page offset (pdev->pcl.pageOffset) of the current logical page
@@ -41,3 +43,5 @@ POINTL NupGridCell(LONG index, LONG nc, LONG nr, DWORD orderNibble);
 // The page offset of the page: the base offset when N-up is off, else its
 // cell origin.
 POINTL NupPageOffset(const NupInputs& in);
+
+}  // namespace kadu::render

@@ -11,6 +11,8 @@
 #include "render/nup/nup_page.h"
 #include "render/pcl/pcl_cursor.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr DWORD kNupLandscapePages = 0x4;
@@ -124,3 +126,5 @@ int PlaceNupPage(PDEV* pdev, int noOutput) {
   }
   return 1;
 }
+
+}  // namespace kadu::render

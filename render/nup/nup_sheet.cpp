@@ -12,6 +12,8 @@
 #include "render/pcl/pcl_job.h"
 #include "render/vector/vector_device.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Line-attribute cache values no LA instruction can have, so that the next
@@ -144,3 +146,5 @@ BOOL FinishNupSheet(PDEV* pdev) {
   DWORD written = 0;
   return SpoolWrite(&pdev->stream, "\f", 1, &written);
 }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #include "render/output/escape_writer.h"
 #include "render/output/format_string.h"
 
+namespace kadu::render {
+
 void WriteEscapeNumber(SpoolStream* s, const char* prefix, char terminator, LONG value, BOOL final) {
   char text[16];
   FormatString(text, sizeof(text), "%d", value);
@@ -14,3 +16,5 @@ void WriteEscapeRun(SpoolStream* s, const char* prefix, const EscapeParam* param
     WriteEscapeNumber(s, prefix, params[i].terminator, params[i].value, i == count - 1);
   }
 }
+
+}  // namespace kadu::render

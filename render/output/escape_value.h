@@ -5,6 +5,8 @@
 
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 // One group "prefix value terminator", combined with an open group of the
 // same prefix (see WriteEscape).
 void WriteEscapeNumber(SpoolStream* s, const char* prefix, char terminator, LONG value, BOOL final);
@@ -15,3 +17,5 @@ struct EscapeParam {
   LONG value;
 };
 void WriteEscapeRun(SpoolStream* s, const char* prefix, const EscapeParam* params, int count);
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Output errors stay in the stream's write-error flag; the next abort check
@@ -56,3 +58,5 @@ void ResetEscapeCombining(SpoolStream* s) {
   std::memset(s->lastEscapePrefix, 0, sizeof(s->lastEscapePrefix));
   s->lastEscapeFinal = 1;
 }
+
+}  // namespace kadu::render

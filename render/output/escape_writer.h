@@ -6,6 +6,8 @@
 
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 // Writes one group: the prefix unless it continues the previous, unclosed
 // group with the same prefix; then the value (when given) and the terminator
 // (when not zero), upper-cased when `final` closes the group. A combined run
@@ -15,3 +17,5 @@ void WriteEscape(SpoolStream* s, const char* prefix, char terminator, const char
 void WriteEscapeString(SpoolStream* s, const char* prefix, const char* terminator, const char* value);
 // Forgets the last group, as at PDEV creation and document start.
 void ResetEscapeCombining(SpoolStream* s);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 // the same as it would be in an unbounded buffer.
 #include "render/output/format_string.h"
 
+namespace kadu::render {
+
 namespace {
 
 struct Out {
@@ -122,3 +124,5 @@ int FormatString(char* dest, size_t destSize, const char* format, ...) {
   va_end(args);
   return n;
 }
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 
 #include "windows.h"
 
+namespace kadu::render {
+
 // Command buffers the callers use: at most 259 characters and the zero.
 constexpr size_t kCommandBufferSize = 260;
 
@@ -20,3 +22,5 @@ int FormatStringV(char* dest, size_t destSize, const char* format, va_list args)
 // A length in tenths as "<value / 10>.<value mod 10>" (37 gives "3.7").
 // `dest` needs room for 13 bytes; returns the characters written.
 int FormatTenths(LONG tenths, char* dest, size_t destSize);
+
+}  // namespace kadu::render

@@ -1,5 +1,7 @@
 #include "render/output/format_string.h"
 
+namespace kadu::render {
+
 int FormatTenths(LONG tenths, char* dest, size_t destSize) {
   // Callers pass lengths, which are not negative; a negative value still
   // reads as one number ("-3.7"), not "-3.-7".
@@ -7,3 +9,5 @@ int FormatTenths(LONG tenths, char* dest, size_t destSize) {
   uint32_t m = tenths < 0 ? uint32_t(0) - uint32_t(tenths) : uint32_t(tenths);
   return FormatString(dest, destSize, "%s%u.%c", sign, m / 10, int('0' + m % 10));
 }
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #include "render/output/escape_writer.h"
 #include "render/output/format_string.h"
 
+namespace kadu::render {
+
 void SetGL2Context(SpoolStream* s, BOOL gl2) {
   BOOL want = gl2 ? TRUE : FALSE;
   if (s->inGL2 == want) return;
@@ -23,3 +25,5 @@ void WriteGL2(SpoolStream* s, const char* format, ...) {
   DWORD written = 0;
   SpoolWrite(s, text, n, &written);
 }
+
+}  // namespace kadu::render

@@ -7,6 +7,8 @@
 
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 // gl2 TRUE: enter HP-GL/2 ("\e%0B", the pen keeps its previous position);
 // FALSE: leave it ("\e%0A", the PCL cursor returns to its previous position).
 // Nothing is written when the stream is already in that context. Entering
@@ -16,3 +18,5 @@ void SetGL2Context(SpoolStream* s, BOOL gl2);
 // Makes sure the printer is in HP-GL/2 context, then formats (as
 // FormatString; at most 259 characters) and writes the text.
 void WriteGL2(SpoolStream* s, const char* format, ...);
+
+}  // namespace kadu::render

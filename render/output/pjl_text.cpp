@@ -1,5 +1,7 @@
 #include "render/output/pjl_text.h"
 
+namespace kadu::render {
+
 namespace {
 
 char SafeByte(unsigned char c) {
@@ -40,3 +42,5 @@ size_t PjlSafeWideText(const WCHAR* src, size_t srcMax, char* dest) {
   ansi[got] = '\0';
   return PjlSafeText(ansi, size_t(got), dest);
 }
+
+}  // namespace kadu::render

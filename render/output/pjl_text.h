@@ -7,6 +7,8 @@
 
 #include "windows.h"
 
+namespace kadu::render {
+
 // Longest pasted text, in bytes.
 constexpr size_t kPjlTextLimit = 80;
 
@@ -16,3 +18,5 @@ constexpr size_t kPjlTextLimit = 80;
 size_t PjlSafeText(const char* src, size_t srcMax, char* dest);
 // The same for a wide string, converted to the ANSI code page first.
 size_t PjlSafeWideText(const WCHAR* src, size_t srcMax, char* dest);
+
+}  // namespace kadu::render

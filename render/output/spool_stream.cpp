@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+namespace kadu::render {
 
 namespace {
 
@@ -140,3 +141,5 @@ BOOL SpoolFlush(SpoolStream* st) {
   if (s.blockCount > 0 && !HandToSpooler(st, s.block, s.blockCount)) return FALSE;
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr DWORD kSpoolBlockSize = 4096;
 
 // Stream state kept in the PDEV (member `stream`). Fill positions are counts
@@ -46,3 +48,5 @@ void SpoolDiscardPage(SpoolStream* s);
 BOOL SpoolWrite(SpoolStream* s, const void* bytes, INT count, DWORD* written);
 // Moves staged bytes to the block and hands the block to the spooler.
 BOOL SpoolFlush(SpoolStream* s);
+
+}  // namespace kadu::render

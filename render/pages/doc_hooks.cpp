@@ -13,6 +13,8 @@
 #include "render/raster/raster_page.h"
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 namespace {
 
 WCHAR* CopyName(const WCHAR* name) {
@@ -94,3 +96,5 @@ BOOL ImplEndDoc(SURFOBJ* pso, FLONG) {
   if (p->stream.writeError) ok = FALSE;
   return ok;
 }
+
+}  // namespace kadu::render

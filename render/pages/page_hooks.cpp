@@ -15,6 +15,8 @@
 #include "render/nup/nup_page.h"
 #include "render/pcl/pcl_state.h"
 
+namespace kadu::render {
+
 namespace {
 
 const kadu::PrivateDevmode& Priv(const PDEV* p) { return p->devmode.priv; }
@@ -131,3 +133,5 @@ BOOL ImplSendPage(SURFOBJ* pso) {
   if (p->stream.writeError) return FALSE;
   return p->rasterMode ? RasterSendPage(p, pso) : DeviceSendPage(p, pso);
 }
+
+}  // namespace kadu::render

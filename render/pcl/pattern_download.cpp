@@ -6,6 +6,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pcl/pcl_pattern.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Largest pattern the builders make; a header holds 16-bit sizes anyway.
@@ -225,3 +227,5 @@ BOOL PatternFits(const PatternBrush* brush, const DitherCell* dither) {
   Pattern p = BrushPatternSize(brush, GreyClass(brush), EffectiveCell(dither));
   return p.Expressible() && p.rowBytes * 8 * p.height < kFitLimitBits;
 }
+
+}  // namespace kadu::render

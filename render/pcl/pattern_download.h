@@ -11,6 +11,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // The pattern halftone cell: width x height thresholds, row by row.
@@ -61,3 +63,5 @@ BOOL DownloadMonoPattern(PDEV* pdev, const PatternBrush* brush);
 // Whether the dithered pattern of `brush` is small enough to fill with
 // (fewer than 262 041 bits); a larger one is drawn as an image instead.
 BOOL PatternFits(const PatternBrush* brush, const DitherCell* cell);
+
+}  // namespace kadu::render

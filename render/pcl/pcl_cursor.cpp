@@ -6,6 +6,8 @@
 #include "render/geometry/page_mapping.h"
 #include "render/pdev/cache_unknown.h"
 
+namespace kadu::render {
+
 namespace {
 
 const char kCursorPrefix[] = "\x1B*p";
@@ -68,3 +70,5 @@ void PclMoveToCached(PDEV* pdev, LONG x, LONG y) {
 void PclCursorMovedX(PDEV* pdev) { pdev->pcl.cursor.x = kUnknownValue; }
 
 void PclCursorMoved(PDEV* pdev) { pdev->pcl.cursor = POINTL{kUnknownValue, kUnknownValue}; }
+
+}  // namespace kadu::render

@@ -11,6 +11,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // "\e*p" x "x" y "Y"; "\e*p0x0Y" first when x or y is negative.
@@ -32,3 +34,4 @@ void PclMoveToCached(PDEV* pdev, LONG x, LONG y);
 void PclCursorMovedX(PDEV* pdev);
 void PclCursorMoved(PDEV* pdev);
 
+}  // namespace kadu::render

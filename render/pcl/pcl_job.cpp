@@ -8,6 +8,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pcl/pcl_cursor.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Media names in the model data are short; the bound keeps the count a
@@ -58,3 +60,5 @@ void PclCallMacro(PDEV* pdev, LONG id) {
   WriteEscapeRun(&pdev->stream, "\x1B&f", run, 2);
   PclCursorMoved(pdev);
 }
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // "\e&a" angle "P", cached. A full turn or more is reduced modulo 360.
@@ -18,3 +20,5 @@ void PclMediaType(PDEV* pdev, const char* name);
 void PclTransparentData(PDEV* pdev, LONG n);
 // "\e&f" id "y3X": select macro `id` and call it.
 void PclCallMacro(PDEV* pdev, LONG id);
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 #include "render/pcl/pcl_state.h"
 #include "render/pdev/cache_unknown.h"
 
+namespace kadu::render {
+
 void PclSetForeground(PDEV* pdev, LONG index) {
   SetGL2Context(&pdev->stream, FALSE);
   const DWORD* entry = PaletteEntryCache(&pdev->pcl, index);
@@ -49,3 +51,5 @@ void PclMonochromeMode(PDEV* pdev) {
   SetGL2Context(&pdev->stream, FALSE);
   WriteEscape(&pdev->stream, "\x1B&b", 'm', "1", TRUE);
 }
+
+}  // namespace kadu::render

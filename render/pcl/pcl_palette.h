@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // "\e*v" index "S": the entry's colour in the current palette is compared
@@ -22,3 +24,5 @@ void PclSelectPalette(PDEV* pdev, LONG id);
 void SetPenPair(PDEV* pdev, COLORREF rgb, BOOL select);
 // "\e&b1M": monochrome print mode.
 void PclMonochromeMode(PDEV* pdev);
+
+}  // namespace kadu::render

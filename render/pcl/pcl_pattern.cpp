@@ -6,6 +6,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pdev/cache_unknown.h"
 
+namespace kadu::render {
+
 namespace {
 
 LONG TransparencyValue(DWORD mode) { return mode == 1 ? 0 : 1; }
@@ -72,3 +74,5 @@ void PclDownloadPattern(PDEV* pdev, const BYTE* bits, WORD width, WORD height, D
   Gl2State& g = pdev->gl2;
   g.fillType = g.fillP1 = g.fillP2 = kUnknownValue;
 }
+
+}  // namespace kadu::render

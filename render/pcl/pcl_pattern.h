@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Bytes of the pattern header, and the most data bytes one "\e*c#W" carries
@@ -30,3 +32,5 @@ void PclDownloadPattern(PDEV* pdev, const BYTE* bits, WORD width, WORD height, D
 // The resolution a pattern header states: the job resolution below 1200 dpi
 // and in the true-1200 mode, 600 otherwise.
 DWORD PatternResolution(const PDEV* pdev);
+
+}  // namespace kadu::render

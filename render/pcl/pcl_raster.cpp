@@ -8,6 +8,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pcl/pcl_cursor.h"
 
+namespace kadu::render {
+
 void PclSetRowBuffer(PDEV* pdev, BYTE* row, DWORD size) {
   pdev->pcl.row = row;
   pdev->pcl.rowSize = row ? size : 0;
@@ -63,3 +65,5 @@ void PclRasterScale(PDEV* pdev, LONG widthTenths, LONG heightTenths) {
     s.rasterDestWidth = widthTenths;
   }
 }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // The raster row buffer the band and image code assemble rows in. The owner
@@ -19,3 +21,5 @@ void PclRasterEnd(PDEV* pdev);
 // Destination raster height "\e*t#V" and width "\e*t#H" in decipoints, given
 // in tenths of a decipoint; each only when changed.
 void PclRasterScale(PDEV* pdev, LONG widthTenths, LONG heightTenths);
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #include "render/pdev/pdev.h"
 #include "render/pdev/cache_unknown.h"
 
+namespace kadu::render {
+
 void PclStateResetPage(PDEV* pdev) {
   PclState& s = pdev->pcl;
   s.cursor = POINTL{kUnknownValue, kUnknownValue};
@@ -38,3 +40,4 @@ void PclStateCarry(PDEV* to, const PDEV* from) {
   to->pcl.rowLength = rowLength;
 }
 
+}  // namespace kadu::render

@@ -11,7 +11,10 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 void PclStateInit(PDEV* pdev);
 void PclStateResetPage(PDEV* pdev);
 void PclStateCarry(PDEV* to, const PDEV* from);
 
+}  // namespace kadu::render

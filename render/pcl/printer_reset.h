@@ -2,6 +2,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 // The printer was reset: call right after writing "\eE" or a UEL
 // ("\e%-12345X"). The printer is then in PCL with its default state, so the
 // context flag becomes PCL (the next HP-GL/2 instruction writes "\e%0B"
@@ -9,3 +11,5 @@
 // every HP-GL/2 and PCL cache reads as unknown. Page and printable offsets,
 // the new-sheet flag and the raster row buffer are kept.
 void NotePrinterReset(PDEV* pdev);
+
+}  // namespace kadu::render

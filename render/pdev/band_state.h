@@ -10,6 +10,8 @@
 #include "render/pdev/pcl_state.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 // Band walk bits of the PDEV's copy of the private DEVMODE word at offset 424.
 enum : DWORD {
   WALK_UP = 0x1,           // bands go up the page: the printed rows come bottom first
@@ -116,3 +118,5 @@ struct BandState {
   BOOL sheetTurn;          // pages are turned by 90° as they are copied
   BOOL turnClockwise;      // the turn after a landscape page
 };
+
+}  // namespace kadu::render

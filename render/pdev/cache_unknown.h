@@ -6,7 +6,11 @@
 
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr LONG kUnknownValue = INT32_MIN;
 // Colour caches (palette entries, pen colours, foreground) hold 24-bit
 // colours; this is none of them.
 constexpr DWORD kUnknownColor = 0xFFFFFFFFu;
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 enum EscapeBlockKind {
   kFontSubstitution,  // 68-byte entries
   kOutputPath,        // UTF-16, zero-terminated
@@ -31,3 +33,5 @@ struct EscapeStores {
   DWORD overlayCount;
   WORD paperUnit;  // 0 millimetres, 1 inch
 };
+
+}  // namespace kadu::render

@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // Path state flags (pathFlags), shared with the path renderer.
 enum : DWORD {
   GL2_PATH_POLYGON = 0x0002,      // the next subpath opens with "PM0"
@@ -31,3 +33,5 @@ struct Gl2State {
   POINTL current;       // device position (not flipped) of the last move
   DWORD pathFlags;      // GL2_PATH_*
 };
+
+}  // namespace kadu::render

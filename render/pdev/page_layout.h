@@ -5,6 +5,8 @@
 #include "common/paper_table.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 // N-up flags.
 enum : DWORD {
   LAYOUT_NUP = 0x1,             // logical pages scaled into a grid of cells
@@ -47,3 +49,5 @@ struct PageLayout {
 enum : DWORD {
   LAYOUT_GRID_EXCHANGED = 0x1,    // the sheet is turned: columns run down, rows across
 };
+
+}  // namespace kadu::render

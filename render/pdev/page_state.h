@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr size_t kDefaultFontChars = 32;  // a LOGFONT face name
 
 struct PageState {
@@ -25,3 +27,5 @@ struct PageState {
   WCHAR defaultFont[kDefaultFontChars];
   LONG offsetX, offsetY;   // print offsets, turned for landscape
 };
+
+}  // namespace kadu::render

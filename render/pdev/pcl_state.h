@@ -4,6 +4,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 constexpr int kPclPalettes = 8;
 constexpr int kPclPaletteEntries = 256;
 // Style index of "no hatch" in the hatch cache.
@@ -42,3 +44,5 @@ inline DWORD* PaletteEntryCache(PclState* pcl, LONG index) {
   if (palette < 0 || palette >= kPclPalettes || index < 0 || index >= kPclPaletteEntries) return nullptr;
   return &pcl->paletteColors[palette][index];
 }
+
+}  // namespace kadu::render

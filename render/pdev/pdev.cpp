@@ -1,5 +1,7 @@
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 BOOL PdevIsValid(const PDEV* pdev) {
   return pdev && pdev->signature1 == kPdevSignature && pdev->signature2 == kPdevSignature;
 }
@@ -9,3 +11,5 @@ PDEV* PdevFromSurface(const SURFOBJ* pso) {
   auto* pdev = reinterpret_cast<PDEV*>(pso->dhpdev);
   return PdevIsValid(pdev) ? pdev : nullptr;
 }
+
+}  // namespace kadu::render

@@ -14,6 +14,8 @@
 #include "render/pdev/vector_device.h"
 #include "windows.h"
 
+namespace kadu::render {
+
 // "QLDD" packed with 'Q' in the most significant byte.
 constexpr DWORD kPdevSignature = (DWORD('Q') << 24) | (DWORD('L') << 16) | (DWORD('D') << 8) | DWORD('D');
 
@@ -127,3 +129,5 @@ struct PDEV {
 BOOL PdevIsValid(const PDEV* pdev);
 // The valid PDEV of a surface handed to a hook, or nullptr.
 PDEV* PdevFromSurface(const SURFOBJ* pso);
+
+}  // namespace kadu::render

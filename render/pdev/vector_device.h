@@ -6,6 +6,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct VectorDevice {
   DWORD dpi;            // job resolution in dots per inch (300, 600, 1200)
   BOOL true1200;        // resolution sub-mode "true 1200" (bit 0x80)
@@ -13,3 +15,5 @@ struct VectorDevice {
   BOOL mergeOverride;   // drawing flag: every merge request sends 168
   LONG pageHeight;      // current page height in device pixels (H)
 };
+
+}  // namespace kadu::render

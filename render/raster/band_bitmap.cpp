@@ -1,5 +1,7 @@
 #include "render/raster/band_bitmap.h"
 
+namespace kadu::render {
+
 namespace {
 LONG RoundUp32(LONG v) { return (v + 31) & ~LONG(31); }
 }  // namespace
@@ -41,3 +43,5 @@ void FreeBandMemory(BandBitmap* band) {
   band->bits = nullptr;
   band->bytes = 0;
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 inline constexpr ULONG kMaxBands = 8;
 
 // The band for a page extent cut into `count` bands along the walk: the band
@@ -24,3 +26,5 @@ BandGeometry BandGeometryFor(SIZEL page, ULONG count, bool doubled, bool across 
 // try when `singleTry`. FALSE when nothing could be allocated.
 BOOL AllocateBandBitmap(BandBitmap* band, SIZEL page, bool doubled, bool singleTry, bool across = false);
 void FreeBandMemory(BandBitmap* band);
+
+}  // namespace kadu::render

@@ -12,6 +12,8 @@
 #include "render/raster/raster_page_internal.h"
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Bands run across the page (by columns) when it is rendered rotated.
@@ -139,3 +141,5 @@ KADU_EXPORT BOOL APIENTRY DrvNextBand(SURFOBJ* pso, POINTL* pptl) {
   ClearBand(pdev);
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -18,6 +18,8 @@
 #include "render/pdev/band_state.h"
 #include "render/raster/registration_cross.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // The row layout and every document buffer, zero-filled: raster graphics
@@ -51,3 +53,5 @@ void ToggleWalkDirection(PDEV* pdev);
 // "\e*rC\e*v0O" + form feed; then the page's resolution is restored and the
 // stream flushed. Exposed for the band path.
 BOOL EndRasterPage(PDEV* pdev);
+
+}  // namespace kadu::render

@@ -7,6 +7,8 @@
 #include "render/output/spool_stream.h"
 #include "render/compress/adaptive_image.h"
 
+namespace kadu::render {
+
 namespace {
 
 BYTE* Take(size_t bytes, bool* ok) {
@@ -109,3 +111,5 @@ void FreeDocumentBuffers(PDEV* pdev) {
   Give(&b.sheet);
   b.sheetPages = 0;
 }
+
+}  // namespace kadu::render

@@ -8,6 +8,8 @@
 #include "render/raster/raster_page_internal.h"
 #include "render/output/spool_stream.h"
 
+namespace kadu::render {
+
 namespace {
 
 bool StagingOverflow(const PDEV* pdev) {
@@ -108,3 +110,5 @@ BOOL SendRasterPage(PDEV* pdev) {
   POINTL origin{0, 0};
   return TransmitHeldPage(pdev, BandBitmapSource(pdev, origin));
 }
+
+}  // namespace kadu::render

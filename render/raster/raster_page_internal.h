@@ -3,6 +3,8 @@
 #include "render/pdev/band_state.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 inline BandState& Band(PDEV* pdev) { return pdev->bandState; }
 
 // The band bitmap as a source: the part of the rendered page at `origin`.
@@ -20,3 +22,5 @@ BOOL TransmitHeldPage(PDEV* pdev, const RasterSource& page);
 // The page's resolution restored, divisor 1, staging back on after a page
 // written through, and the stream flushed.
 BOOL FinishPageOutput(PDEV* pdev);
+
+}  // namespace kadu::render

@@ -17,6 +17,8 @@
 #include "render/compress/predictive_row_input.h"
 #include "render/output/gl2_writer.h"
 
+namespace kadu::render {
+
 namespace {
 
 BOOL Out(PDEV* pdev, const void* bytes, DWORD count) {
@@ -319,3 +321,5 @@ BOOL EndRasterPage(PDEV* pdev) {
   }
   return ok && !b.outputFailed;
 }
+
+}  // namespace kadu::render

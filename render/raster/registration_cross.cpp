@@ -5,6 +5,8 @@
 #include "render/raster/raster_page.h"
 #include "render/raster/raster_page_internal.h"
 
+namespace kadu::render {
+
 namespace {
 
 // Inverts printed pixel i of printed row r, when it lies on the page.
@@ -54,3 +56,5 @@ BOOL DrawRegistrationCrosses(PDEV* pdev) {
   }
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Node positions along one direction of the printed page: 0, the middle of
@@ -14,3 +16,5 @@ LONG RegistrationNode(DWORD i, DWORD tiles, LONG tileExtent, LONG overlap);
 // Draws the crosses into the band bitmap (which holds the whole page).
 // FALSE outside poster printing.
 BOOL DrawRegistrationCrosses(PDEV* pdev);
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 DWORD AlignRowStride(DWORD stride, DWORD workingResolution, DWORD subMode) {
   if (workingResolution == 1200) {
     if (subMode & SUBMODE_TRUE1200) return (stride + 7) & ~DWORD(7);
@@ -30,3 +32,5 @@ RowLayout ComputeRowLayout(const PDEV* pdev, DWORD rasterWidth, DWORD rasterRows
   r.rightFillBytes = r.stride - unaligned;
   return r;
 }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #pragma once
 #include "render/pdev/band_state.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Alignment of a row stride at the working resolution: at 1200 dpi without
@@ -15,3 +17,5 @@ DWORD AlignRowStride(DWORD stride, DWORD workingResolution, DWORD subMode);
 // `directRaster` adds the left margin bytes of the print margin and of the
 // page's own offset.
 RowLayout ComputeRowLayout(const PDEV* pdev, DWORD rasterWidth, DWORD rasterRows, BOOL directRaster);
+
+}  // namespace kadu::render

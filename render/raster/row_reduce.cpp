@@ -2,6 +2,8 @@
 
 #include <array>
 
+namespace kadu::render {
+
 namespace {
 
 // Rows: left block; columns: right block. Bits 3 and 2 are row A's two output
@@ -113,3 +115,5 @@ void HalveRowPair2x2(const BYTE* a, const BYTE* b, DWORD length, BYTE* out) {
     out[i] = BYTE(hi << 4 | lo);
   }
 }
+
+}  // namespace kadu::render

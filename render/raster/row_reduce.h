@@ -3,6 +3,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 // Halves a row across: each output pixel is the OR of two neighbours. `out`
 // receives (length + 1) / 2 bytes and may be `row` itself.
 void HalveRowOr(const BYTE* row, DWORD length, BYTE* out);
@@ -19,3 +21,5 @@ void HalveRowPair2x2(const BYTE* a, const BYTE* b, DWORD length, BYTE* out);
 
 // The table value for a window byte (left 2 × 2 block in the high nibble).
 BYTE SmoothingValue(BYTE window);
+
+}  // namespace kadu::render

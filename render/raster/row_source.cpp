@@ -4,6 +4,8 @@
 #include <array>
 #include <cstring>
 
+namespace kadu::render {
+
 namespace {
 
 constexpr std::array<BYTE, 256> MakeReverse() {
@@ -133,3 +135,5 @@ BOOL ReadPrintedRows(const RasterSource& src, DWORD walk, LONG r, DWORD count, L
   }
   return any;
 }
+
+}  // namespace kadu::render

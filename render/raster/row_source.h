@@ -10,6 +10,8 @@
 #pragma once
 #include "render/pdev/band_state.h"
 
+namespace kadu::render {
+
 // Printed rows the page has, and pixels in each.
 LONG PrintedRows(const RasterSource& src);
 LONG PrintedWidth(const RasterSource& src);
@@ -28,3 +30,5 @@ BOOL ReadPrintedRows(const RasterSource& src, DWORD walk, LONG r, DWORD count, L
 // Eight rendered pixels of row y from column x on (the leftmost in bit 7);
 // pixels outside the page or the source's part are white.
 BYTE RenderedByte(const RasterSource& src, LONG x, LONG y);
+
+}  // namespace kadu::render

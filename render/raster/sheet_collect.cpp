@@ -10,6 +10,8 @@
 #include "render/raster/row_source.h"
 #include "render/nup/nup_page.h"
 
+namespace kadu::render {
+
 namespace {
 
 SIZEL SheetSize(const PDEV* pdev) {
@@ -140,3 +142,5 @@ void HandOverSheet(PDEV* from, PDEV* to) {
   a.sheet = nullptr;
   a.sheetPages = 0;
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 // data library and the font directories; no device font is offered.
 #include "render/text/device_fonts.h"
 
+namespace kadu::render {
+
 BOOL EnableDeviceFonts(PDEV*, ULONG* count) {
   *count = 0;
   return TRUE;
@@ -10,3 +12,5 @@ BOOL EnableDeviceFonts(PDEV*, ULONG* count) {
 BOOL ModelRequiresDeviceFonts(const PDEV*) { return FALSE; }
 
 void ReleaseFontData(PDEV*) {}
+
+}  // namespace kadu::render

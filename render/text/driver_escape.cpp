@@ -9,6 +9,8 @@
 #include "render/text/escape_stores.h"
 #include "render/vector/vector_device.h"
 
+namespace kadu::render {
+
 namespace {
 
 constexpr ULONG kSupported[] = {8,     10000, 10001, 10100, 11000, 11020, 11021, 17,    19,   11001, 11010,
@@ -192,3 +194,5 @@ ULONG ImplEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, 
     default: return 0;
   }
 }
+
+}  // namespace kadu::render

@@ -6,6 +6,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // Start of a job: "INSP1PP1WU0PW0.05TR0LT;", then back to PCL. IN resets the
@@ -46,3 +48,5 @@ BOOL GL2LineTo(PDEV* pdev, LONG x, LONG flippedY);
 // Three Bezier points (y flipped), "#,#,#,#,#,#" after a leading comma unless
 // the triple is the first of its BZ; the current point becomes the third.
 BOOL GL2BezierTo(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2, LONG x3, LONG y3);
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #include "render/pdev/pdev.h"
 #include "render/vector/gl2_commands.h"
 
+namespace kadu::render {
+
 namespace {
 
 // The raster operation the merge override forces, 0xA8 (destination AND
@@ -79,3 +81,5 @@ BOOL GL2FillRectRel(PDEV* pdev, LONG dx, LONG dy) {
   WriteGL2(&pdev->stream, "RR%d,%d", dx, dy);
   return TRUE;
 }
+
+}  // namespace kadu::render

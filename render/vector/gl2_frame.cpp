@@ -4,6 +4,8 @@
 #include "render/vector/gl2_commands.h"
 #include "render/vector/vector_device.h"
 
+namespace kadu::render {
+
 BOOL GL2SetWindow(PDEV* pdev, const CLIPOBJ* clip) {
   Gl2State& s = pdev->gl2;
   if (clip && clip->iDComplexity == DC_RECT) {
@@ -44,3 +46,5 @@ BOOL GL2AnchorCorner(PDEV* pdev, LONG x, LONG y) {
   WriteGL2(&pdev->stream, "AC%d,%d", x, y);
   return TRUE;
 }
+
+}  // namespace kadu::render

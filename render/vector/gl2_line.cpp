@@ -6,6 +6,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 namespace {
 
 // The thinnest pen sent: 13/256 mm, "PW0.051".
@@ -150,3 +152,5 @@ BOOL GL2SetLineAttributes(PDEV* pdev, Gl2LineAttrs* la) {
   if (la->fl & kLineGeometric) return GeometricLine(pdev, la);
   return CosmeticLine(pdev, la);
 }
+
+}  // namespace kadu::render

@@ -3,6 +3,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // The engine's LINEATTRS, field for field in its natural layout. The layer
@@ -51,3 +53,5 @@ LONG PenWidthToMM(FLOAT width, DWORD dpi);
 // geometric line) or the style copy cannot be allocated; the engine then
 // draws the line another way. A miter limit below 1 is raised to 1 in `la`.
 BOOL GL2SetLineAttributes(PDEV* pdev, Gl2LineAttrs* la);
+
+}  // namespace kadu::render

@@ -6,6 +6,8 @@
 #include "render/vector/gl2_pe.h"
 #include "render/vector/vector_device.h"
 
+namespace kadu::render {
+
 namespace {
 
 LONG Clamp32(LONGLONG v) {
@@ -39,3 +41,5 @@ BOOL GL2BezierTo(PDEV* pdev, LONG x1, LONG y1, LONG x2, LONG y2, LONG x3, LONG y
   s.current = POINTL{x3, FlipY(pdev, y3)};
   return TRUE;
 }
+
+}  // namespace kadu::render

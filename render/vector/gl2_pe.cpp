@@ -3,6 +3,8 @@
 #include "render/output/gl2_writer.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 int EncodePeNumber(LONG v, BYTE* out) {
   // In 64 bits: 2|v| + 1 of INT32_MIN does not fit in 32.
   ULONGLONG n = v < 0 ? (ULONGLONG(-(LONGLONG(v))) << 1) + 1 : ULONGLONG(v) << 1;
@@ -24,3 +26,5 @@ BOOL GL2EncodeDelta(PDEV* pdev, LONG dx, LONG dy) {
   WriteGL2(&pdev->stream, "%s", text);
   return TRUE;
 }
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #pragma once
 #include "windows.h"
 
+namespace kadu::render {
+
 struct PDEV;
 
 // The PE characters of one signed number into `out` (room for 6); returns
@@ -12,3 +14,5 @@ struct PDEV;
 int EncodePeNumber(LONG v, BYTE* out);
 // Writes the pair (dx, then dy) in HP-GL/2 context.
 BOOL GL2EncodeDelta(PDEV* pdev, LONG dx, LONG dy);
+
+}  // namespace kadu::render

@@ -5,6 +5,8 @@
 #include "render/vector/gl2_commands.h"
 #include "render/pdev/cache_unknown.h"
 
+namespace kadu::render {
+
 BOOL GL2SetPenColor(PDEV* pdev, COLORREF rgb, LONG pen) {
   rgb &= 0xFFFFFF;
   // Monochrome output: pen 0 is white already and stays so.
@@ -15,3 +17,5 @@ BOOL GL2SetPenColor(PDEV* pdev, COLORREF rgb, LONG pen) {
   WriteGL2(&pdev->stream, "PC%d,%d,%d,%d", pen, LONG(rgb & 0xFF), LONG((rgb >> 8) & 0xFF), LONG((rgb >> 16) & 0xFF));
   return TRUE;
 }
+
+}  // namespace kadu::render

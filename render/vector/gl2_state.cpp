@@ -5,6 +5,8 @@
 #include "render/pdev/pdev.h"
 #include "render/pdev/cache_unknown.h"
 
+namespace kadu::render {
+
 namespace {
 
 void FreeStyleCopy(Gl2State& s) {
@@ -51,3 +53,5 @@ void Gl2StateCarry(PDEV* to, PDEV* from) {
 }
 
 void Gl2StateRelease(PDEV* pdev) { FreeStyleCopy(pdev->gl2); }
+
+}  // namespace kadu::render

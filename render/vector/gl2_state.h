@@ -9,6 +9,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 void Gl2StateInit(PDEV* pdev);
 void Gl2StateResetPage(PDEV* pdev);
 void Gl2StateCarry(PDEV* to, PDEV* from);
@@ -16,3 +18,5 @@ void Gl2StateRelease(PDEV* pdev);
 // Every cached instruction value becomes unknown (after IN, "\eE" or a page
 // start); the context flag, current point and path flags are left alone.
 void Gl2ForgetCaches(PDEV* pdev);
+
+}  // namespace kadu::render

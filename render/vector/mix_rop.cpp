@@ -1,5 +1,7 @@
 #include "render/vector/mix_rop.h"
 
+namespace kadu::render {
+
 namespace {
 
 // ROP3 of each R2_ code modulo 16 (R2_WHITE, 16, becomes 0).
@@ -13,3 +15,5 @@ WORD MixToRop3(MIX mix) {
   BYTE back = kRop3OfRop2[((mix >> 8) & 0xFF) % 16];
   return WORD(fore | (back << 8));
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 #include "render/ddi/hook_impl.h"
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 BOOL ImplStrokePath(SURFOBJ* pso, PATHOBJ*, CLIPOBJ*, XFORMOBJ*, BRUSHOBJ*, POINTL*, LINEATTRS*, MIX) {
   (void)PdevFromSurface(pso);
   return FALSE;
@@ -22,3 +24,5 @@ BOOL ImplPaint(SURFOBJ* pso, CLIPOBJ*, BRUSHOBJ*, POINTL*, MIX) {
   (void)PdevFromSurface(pso);
   return FALSE;
 }
+
+}  // namespace kadu::render

@@ -2,6 +2,8 @@
 
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 void VectorSetDevice(PDEV* pdev, DWORD dpi, BOOL true1200, BOOL colorOutput) {
   pdev->vector.dpi = dpi;
   pdev->vector.true1200 = true1200 ? TRUE : FALSE;
@@ -19,3 +21,5 @@ LONG FlipY(const PDEV* pdev, LONG y) {
   if (flipped < INT32_MIN) return INT32_MIN;
   return LONG(flipped);
 }
+
+}  // namespace kadu::render

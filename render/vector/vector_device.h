@@ -3,6 +3,8 @@
 #pragma once
 #include "render/pdev/pdev.h"
 
+namespace kadu::render {
+
 // PDEV enable: the job resolution, the true-1200 sub-mode and colour output.
 void VectorSetDevice(PDEV* pdev, DWORD dpi, BOOL true1200, BOOL colorOutput);
 // Page geometry: the height H of the current page in device pixels; every
@@ -14,3 +16,5 @@ void VectorSetMergeOverride(PDEV* pdev, BOOL on);
 
 // Device y to HP-GL/2 y and back (the same mapping both ways).
 LONG FlipY(const PDEV* pdev, LONG y);
+
+}  // namespace kadu::render

@@ -25,6 +25,8 @@
 
 namespace kadu_test {
 
+using namespace kadu::render;
+
 // A one-bit page image, 1 black, the leftmost pixel in the high bit.
 struct Bitmap {
   LONG width = 0, height = 0, stride = 0;

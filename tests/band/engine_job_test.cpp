@@ -10,6 +10,8 @@
 #include "win/spooler.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 // The decoded rows show `img` (turned by 180° when `turned`), pixel for pixel,

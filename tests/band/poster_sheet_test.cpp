@@ -5,6 +5,8 @@
 #include "tests/band/band_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 struct TileCase {

@@ -8,6 +8,8 @@
 #include "tests/band/band_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 size_t Count(const std::string& s, const std::string& what) {

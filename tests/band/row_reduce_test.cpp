@@ -7,6 +7,8 @@
 #include "render/raster/row_layout.h"
 #include "render/raster/row_reduce.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using Row = std::vector<BYTE>;

@@ -3,6 +3,8 @@
 
 #include "render/geometry/logical_page.h"
 
+using namespace kadu::render;
+
 namespace {
 
 TEST(NupCell, TwoByTwoAt300DpiHalvesThePrintableArea) {

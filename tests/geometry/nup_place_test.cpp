@@ -6,6 +6,8 @@
 #include "tests/vector/vector_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 // A 3 x 2 grid on a 3000 x 2000 printable area: cells of 1000 x 1000, the

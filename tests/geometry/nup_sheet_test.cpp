@@ -6,6 +6,8 @@
 #include "tests/vector/vector_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 class NupSheet : public VectorFixture {

@@ -9,6 +9,8 @@
 #include "tests/render/pdev_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 // Printable words of the shipped paper table (dots at 300 dpi): size, then

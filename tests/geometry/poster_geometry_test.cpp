@@ -3,6 +3,8 @@
 
 #include "render/geometry/poster_geometry.h"
 
+using namespace kadu::render;
+
 namespace {
 
 struct GridCase {

@@ -12,6 +12,8 @@
 #include "tests/imaging/raster_capture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 using Bytes = std::vector<uint8_t>;

@@ -13,6 +13,8 @@
 
 namespace kadu_test {
 
+using namespace kadu::render;
+
 struct RasterCapture {
   std::string stream;                        // PCL bytes
   std::vector<std::vector<uint8_t>> blocks;  // block contents, in order

@@ -7,6 +7,8 @@
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 class DriverEscape : public PjlJobFixture {

@@ -6,6 +6,8 @@
 #include "render/output/gl2_writer.h"
 #include "tests/render/stream_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 class EscapeWriter : public kadu_test::StreamFixture {};

@@ -6,6 +6,8 @@
 
 #include "render/output/format_string.h"
 
+using namespace kadu::render;
+
 namespace {
 
 std::string Format1(const char* format, int32_t arg) {

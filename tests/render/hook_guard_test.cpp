@@ -16,6 +16,8 @@
 #include "render/ddi/hook_impl.h"
 #include "tests/support/world_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 // Bodies for any hook signature: one that calls into the engine (where the

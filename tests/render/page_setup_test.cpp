@@ -12,6 +12,8 @@
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 class PageSetup : public PjlJobFixture {

@@ -7,6 +7,8 @@
 #include "kw/hooks_memory.h"
 #include "render/raster/band_bitmap.h"
 
+using namespace kadu::render;
+
 namespace {
 
 struct BandCase {

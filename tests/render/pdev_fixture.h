@@ -9,6 +9,8 @@
 
 namespace kadu_test {
 
+using namespace kadu::render;
+
 // A handle the engine would give; the PDEV only stores it until a surface is made.
 inline HDEV FakeHdev() { return reinterpret_cast<HDEV>(uintptr_t(0x1000)); }
 

@@ -6,6 +6,8 @@
 #include "tests/render/pdev_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 struct ModeCase {

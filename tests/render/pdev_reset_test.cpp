@@ -9,6 +9,8 @@
 #include "tests/render/pdev_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 BYTE* HeapBytes(size_t n, BYTE fill) {

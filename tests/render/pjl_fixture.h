@@ -17,6 +17,8 @@
 
 namespace kadu_test {
 
+using namespace kadu::render;
+
 class PjlJobFixture : public DevmodeWorld {
  protected:
   void SetUp() override {

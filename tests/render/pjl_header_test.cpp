@@ -8,6 +8,8 @@
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 // '~' stands for the escape character in expected bytes.

@@ -11,6 +11,8 @@
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {
+
+using namespace kadu::render;
 namespace {
 
 std::string Safe(const std::string& s) {

@@ -4,6 +4,8 @@
 #include "render/job/check_abort.h"
 #include "tests/render/stream_fixture.h"
 
+using namespace kadu::render;
+
 using kadu_test::Pattern;
 using kadu_test::StreamFixture;
 

@@ -14,6 +14,8 @@
 
 namespace kadu_test {
 
+using namespace kadu::render;
+
 class StreamFixture : public ::testing::Test {
  protected:
   void SetUp() override {

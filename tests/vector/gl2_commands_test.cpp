@@ -13,6 +13,8 @@
 #include "render/vector/vector_device.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using kadu_test::E;

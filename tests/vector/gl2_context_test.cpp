@@ -9,6 +9,8 @@
 #include "render/pcl/pcl_pattern.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using kadu_test::E;

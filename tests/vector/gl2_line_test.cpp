@@ -7,6 +7,8 @@
 #include "render/vector/gl2_line.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using kadu_test::E;

@@ -9,6 +9,8 @@
 #include "render/vector/gl2_pe.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 class Gl2Pe : public kadu_test::VectorFixture {

@@ -6,6 +6,8 @@
 #include "render/pcl/pcl_raster.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using kadu_test::E;

@@ -7,6 +7,8 @@
 #include "render/pcl/pcl_job.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using kadu_test::E;

@@ -4,6 +4,8 @@
 #include "render/pcl/pcl_palette.h"
 #include "tests/vector/vector_fixture.h"
 
+using namespace kadu::render;
+
 namespace {
 
 using kadu_test::E;

@@ -20,6 +20,8 @@
 
 namespace kadu_test {
 
+using namespace kadu::render;
+
 constexpr LONG kPageHeight = 7016;
 
 class VectorFixture : public ::testing::Test {
