@@ -5,6 +5,7 @@
 
 #include "render/compress/delta_row.h"
 #include "render/compress/packbits.h"
+#include "render/compress/raster_method.h"
 #include "render/compress/row_scan.h"
 
 namespace kadu::render {
@@ -21,7 +22,7 @@ void PlainRasterInit(PlainRaster* p, BYTE* seed, DWORD seedSize, BYTE* work, DWO
 }
 
 BOOL PlainRasterStartPage(PlainRaster* p, DWORD method, DWORD rowLength, BOOL invert) {
-  if ((method != 2 && method != 3) || p->seedSize < rowLength || p->workSize < PlainWorkSize(rowLength)) {
+  if ((method != kRasterMethodPackBits && method != kRasterMethodDeltaRow) || p->seedSize < rowLength || p->workSize < PlainWorkSize(rowLength)) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return FALSE;
   }
@@ -46,8 +47,8 @@ BOOL PlainRasterRow(PlainRaster* p, BYTE* row) {
     std::memset(p->seed, 0, n);
     if (!p->sink.sendBlock(p->sink.context, kRasterRowSkip, nullptr, rows)) return FALSE;
   }
-  DWORD sig = SignificantLength(row, p->method == 3 ? p->seed : nullptr, n);
-  INT count = p->method == 3 ? EncodeDeltaRow(sig, row, p->seed, p->work, p->workSize)
+  DWORD sig = SignificantLength(row, p->method == kRasterMethodDeltaRow ? p->seed : nullptr, n);
+  INT count = p->method == kRasterMethodDeltaRow ? EncodeDeltaRow(sig, row, p->seed, p->work, p->workSize)
                              : EncodePackBits(row, sig, p->work, p->workSize);
   if (count < 0) {
     SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -1,7 +1,7 @@
 #include "common/model_files.h"
 #include "common/model_store.h"
 #include "render/ddi/ddi_hooks.h"
-#include "render/ddi/driver_instance.h"
+#include "render/entry/driver_instance.h"
 
 namespace kadu::render {
 

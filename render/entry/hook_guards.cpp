@@ -4,7 +4,7 @@
 #include "common/exception_report.h"
 #include "kw/seh.h"
 #include "render/ddi/ddi_hooks.h"
-#include "render/ddi/driver_instance.h"
+#include "render/entry/driver_instance.h"
 #include "render/entry/hook_guard_table.h"
 #include "render/ddi/hook_impl.h"
 

@@ -15,6 +15,7 @@
 #include "render/raster/row_source.h"
 #include "render/output/spool_stream.h"
 #include "render/compress/predictive_row_input.h"
+#include "render/compress/raster_method.h"
 #include "render/output/gl2_writer.h"
 
 namespace kadu::render {
@@ -59,13 +60,8 @@ bool HalvesAcross(const PDEV* pdev) {
   return !(WorkingResolution(pdev) == 1200 && (pdev->subMode & SUBMODE_TRUE1200));
 }
 
-DWORD MethodOf(const PDEV* pdev) {
-  if (pdev->directRasterRows != 0) return 131;
-  switch (pdev->bandState.encoderSelector) {
-    case 2: return 2;
-    case 3: return 3;
-    default: return 5;
-  }
+RasterMethod MethodOf(const PDEV* pdev) {
+  return RasterMethodForPage(pdev->directRasterRows, pdev->bandState.encoderSelector);
 }
 
 // Row length after the reduction of the current page.
@@ -99,13 +95,13 @@ BOOL StartEncoder(PDEV* pdev) {
   DWORD length = ReducedLength(pdev, b.row.stride);
   BOOL invert = (WalkBits(pdev) & WALK_INVERT) != 0;
   switch (b.method) {
-    case 131: {
+    case kRasterMethodPredictive: {
       PredictiveRasterInit(&b.predictive, b.block, b.blockSize, b.previousRow, b.previousSize, sink);
       DWORD coded = PredictiveRowLength(length, WorkingResolution(pdev) == 300);
       return PredictiveRasterStartPage(&b.predictive, coded, pdev->directRasterRows);
     }
-    case 2:
-    case 3:
+    case kRasterMethodPackBits:
+    case kRasterMethodDeltaRow:
       PlainRasterInit(&b.plain, b.previousRow, b.previousSize, b.work[0], b.workSize, sink);
       return PlainRasterStartPage(&b.plain, b.method, length, invert);
     default: {
@@ -119,7 +115,7 @@ BOOL StartEncoder(PDEV* pdev) {
 // "\e*b131M\e*r" width "s" rows "t32768A", or the cursor and "\e*r1A".
 BOOL WriteRasterStart(PDEV* pdev) {
   BandState& b = Band(pdev);
-  if (b.method == 131) {
+  if (b.method == kRasterMethodPredictive) {
     DWORD coded = PredictiveRowLength(ReducedLength(pdev, b.row.stride), WorkingResolution(pdev) == 300);
     return OutText(pdev, "\x1B*b131M\x1B*r%us%ut32768A", PredictiveRasterWidth(coded), pdev->directRasterRows);
   }
@@ -127,7 +123,7 @@ BOOL WriteRasterStart(PDEV* pdev) {
   LONG x = half ? b.rasterOrigin.x / 2 : b.rasterOrigin.x;
   LONG y = half ? b.rasterOrigin.y / 2 : b.rasterOrigin.y;
   if (!OutText(pdev, "\x1B*p%ux%uY\x1B*r1A", DWORD(x), DWORD(y))) return FALSE;
-  if (b.method == 2 || b.method == 3) return OutText(pdev, "\x1B*b%uM", b.method);
+  if (b.method == kRasterMethodPackBits || b.method == kRasterMethodDeltaRow) return OutText(pdev, "\x1B*b%uM", b.method);
   return TRUE;
 }
 
@@ -143,7 +139,7 @@ LONG TopMarginRows(PDEV* pdev) {
 
 BOOL EncodeRow(PDEV* pdev, BYTE* row, DWORD length) {
   BandState& b = Band(pdev);
-  if (b.method == 131) {
+  if (b.method == kRasterMethodPredictive) {
     DWORD res = WorkingResolution(pdev);
     DWORD factor = b.row.stride / std::max<DWORD>(length, 1);
     DWORD offsetX = DWORD(std::max<LONG>(pdev->page.offsetX, 0));
@@ -159,7 +155,7 @@ BOOL EncodeRow(PDEV* pdev, BYTE* row, DWORD length) {
     if (!PredictiveRow(&b.predictive, coded)) return FALSE;
     return res == 300 ? PredictiveRow(&b.predictive, coded) : TRUE;
   }
-  if (b.method == 2 || b.method == 3) return PlainRasterRow(&b.plain, row);
+  if (b.method == kRasterMethodPackBits || b.method == kRasterMethodDeltaRow) return PlainRasterRow(&b.plain, row);
   return AdaptiveRasterRow(&b.adaptive, row);
 }
 
@@ -262,7 +258,7 @@ BOOL BeginPageRaster(PDEV* pdev, const RasterSource& page) {
   b.method = MethodOf(pdev);
   if (!WriteRasterPageSetup(pdev) || !WriteRasterStart(pdev) || !StartEncoder(pdev)) return FALSE;
   b.rasterStarted = TRUE;
-  if (b.method == 131) {
+  if (b.method == kRasterMethodPredictive) {
     LONG top = TopMarginRows(pdev);
     if (top < 0) b.skipRows = DWORD(-top);
     for (LONG i = 0; i < top; ++i) {
@@ -310,11 +306,11 @@ BOOL EndRasterPage(PDEV* pdev) {
   if (b.groupRows != 0) ok = SendGroup(pdev, b.groupRows);
   b.groupRows = 0;
   b.rasterStarted = FALSE;
-  if (b.method == 131) {
+  if (b.method == kRasterMethodPredictive) {
     ok = ok && PredictiveRasterEndPage(&b.predictive);
     ok = ok && OutText(pdev, "\x1B*r32768C");
   } else {
-    ok = ok && (b.method == 5 ? AdaptiveRasterEndPage(&b.adaptive) : PlainRasterEndPage(&b.plain));
+    ok = ok && (b.method == kRasterMethodAdaptive ? AdaptiveRasterEndPage(&b.adaptive) : PlainRasterEndPage(&b.plain));
     ok = ok && OutText(pdev, "\x1B*rC\x1B*v0O");
     SetGL2Context(&pdev->stream, FALSE);
     ok = ok && Out(pdev, "\x0C", 1);

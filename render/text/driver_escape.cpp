@@ -7,14 +7,21 @@
 #include "render/pdev/pdev.h"
 #include "render/output/spool_stream.h"
 #include "render/text/escape_stores.h"
+#include "common/private_escapes.h"
 #include "render/vector/vector_device.h"
 
 namespace kadu::render {
 
+
 namespace {
 
-constexpr ULONG kSupported[] = {8,     10000, 10001, 10100, 11000, 11020, 11021, 17,    19,   11001, 11010,
-                                11011, 11012, 11023, 11024, 11050, 11101, 11102, 11103, 10200, 11100};
+// In the order QUERYESCSUPPORT knows them.
+constexpr ULONG kSupported[] = {
+    QUERYESCSUPPORT,    kEscMergeOverrideOn, kEscMergeOverrideOff, kEscFontSubstitution, kEscJobName,
+    kEscReserved1,      kEscReserved2,       SETCOPYCOUNT,         PASSTHROUGH,          kEscOutputPath,
+    kEscOverlayRecord,  kEscDataBlock1,      kEscDataBlock2,       kEscJobNumber,        kEscText,
+    kEscJobHeaderBlock, kEscUserDefPaper,    kEscWatermark,        kEscDataBlock3,       kEscOsVersion,
+    kEscPaperUnit};
 
 bool Supported(ULONG esc) {
   for (ULONG s : kSupported)
@@ -161,34 +168,34 @@ ULONG ImplEscape(SURFOBJ* pso, ULONG iEsc, ULONG cjIn, PVOID pvIn, ULONG cjOut, 
   if (!p) return 0;
   EscapeStores& e = p->escapes;
   switch (iEsc) {
-    case 17: return CopyCount(p, cjIn, pvIn, cjOut, pvOut);
-    case 19: return PassThrough(p, cjIn, pvIn);
-    case 10000: VectorSetMergeOverride(p, TRUE); return 1;
-    case 10001: VectorSetMergeOverride(p, FALSE); return 1;
-    case 10100:
+    case SETCOPYCOUNT: return CopyCount(p, cjIn, pvIn, cjOut, pvOut);
+    case PASSTHROUGH: return PassThrough(p, cjIn, pvIn);
+    case kEscMergeOverrideOn: VectorSetMergeOverride(p, TRUE); return 1;
+    case kEscMergeOverrideOff: VectorSetMergeOverride(p, FALSE); return 1;
+    case kEscFontSubstitution:
       if (!StoreBlock(e.blocks[kFontSubstitution], cjIn, pvIn, 0)) return 0;
       e.fontSubstitutionEntries = cjIn / kFontSubstitutionEntrySize;
       return 1;
-    case 10200:
+    case kEscOsVersion:
       if (!pvIn || cjIn != sizeof(OSVERSIONINFOA)) return 0;
       std::memcpy(&p->osVersion, pvIn, sizeof(OSVERSIONINFOA));
       return 1;
-    case 11000: return JobName(p, cjIn, pvIn);
-    case 11001: return StoreBlock(e.blocks[kOutputPath], cjIn, pvIn, 2);
-    case 11010: return Overlay(p, cjIn, pvIn);
-    case 11011: return StoreBlock(e.blocks[kDataBlock1], cjIn, pvIn, 0);
-    case 11012: return StoreBlock(e.blocks[kDataBlock2], cjIn, pvIn, 0);
-    case 11020: case 11021: return 0;
-    case 11023:
+    case kEscJobName: return JobName(p, cjIn, pvIn);
+    case kEscOutputPath: return StoreBlock(e.blocks[kOutputPath], cjIn, pvIn, 2);
+    case kEscOverlayRecord: return Overlay(p, cjIn, pvIn);
+    case kEscDataBlock1: return StoreBlock(e.blocks[kDataBlock1], cjIn, pvIn, 0);
+    case kEscDataBlock2: return StoreBlock(e.blocks[kDataBlock2], cjIn, pvIn, 0);
+    case kEscReserved1: case kEscReserved2: return 0;
+    case kEscJobNumber:
       if (!pvOut || cjOut < sizeof(DWORD)) return 0;
       std::memcpy(pvOut, &p->page.jobId, sizeof(DWORD));
       return 1;
-    case 11024: return StoreBlock(e.blocks[kEscapeText], cjIn, pvIn, 2);
-    case 11050: return JobHeaderBlock(p, cjIn, pvIn);
-    case 11100: e.paperUnit = WORD(cjIn); return 1;
-    case 11101: p->devmode.priv.wUserDefPaper = WORD(cjIn); return 1;
-    case 11102: return Watermark(p, cjIn, pvIn, cjOut, pvOut);
-    case 11103:
+    case kEscText: return StoreBlock(e.blocks[kEscapeText], cjIn, pvIn, 2);
+    case kEscJobHeaderBlock: return JobHeaderBlock(p, cjIn, pvIn);
+    case kEscPaperUnit: e.paperUnit = WORD(cjIn); return 1;
+    case kEscUserDefPaper: p->devmode.priv.wUserDefPaper = WORD(cjIn); return 1;
+    case kEscWatermark: return Watermark(p, cjIn, pvIn, cjOut, pvOut);
+    case kEscDataBlock3:
       FreeBlock(e.blocks[kDataBlock3]);
       return StoreBlock(e.blocks[kDataBlock3], cjIn, pvIn, 0);
     default: return 0;

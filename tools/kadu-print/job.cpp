@@ -8,6 +8,7 @@
 
 #include "kw/wide.h"
 #include "kw/world.h"
+#include "common/private_escapes.h"
 #include "windows.h"
 
 namespace fs = std::filesystem;
@@ -17,11 +18,9 @@ namespace {
 
 constexpr const char16_t* kDriverFile = u"C:\\Windows\\System32\\spool\\drivers\\w32x86\\3\\KADU_UM.DLL";
 
-// Escape numbers of the job data the interface library hands over at the
-// first page of a document.
-constexpr ULONG kEscOsVersion = 10200;
-constexpr ULONG kEscJobName = 11000;
-constexpr ULONG kEscJobNumber = 11023;
+using kadu::kEscJobName;
+using kadu::kEscJobNumber;
+using kadu::kEscOsVersion;
 
 // What the interface library's first StartPage event sends.
 void HandOverJobData(kw::EngineHost* host, const kadu::DriverDevmode& dm) {

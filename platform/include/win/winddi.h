@@ -38,6 +38,8 @@ typedef struct _devicemodeW DEVMODEW, *PDEVMODEW;
 
 // Escape that asks whether an escape is supported.
 #define QUERYESCSUPPORT 8
+#define SETCOPYCOUNT 17
+#define PASSTHROUGH 19
 
 // The functions of a driver's hook table, by DDI index.
 #define INDEX_DrvEnablePDEV 0L
