@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/model_files.h"
-#include "common/model_parse.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_parse.h"
+#include "common/model/model_store.h"
 #include "kw/world.h"
 
 namespace {

@@ -1,5 +1,5 @@
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "render/core/ddi_hooks.h"
 #include "render/core/driver_instance.h"
 

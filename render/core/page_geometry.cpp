@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/model_accessors.h"
+#include "common/model/model_accessors.h"
 #include "render/core/logical_page.h"
 #include "render/core/pdev_seams.h"
 #include "render/core/poster_geometry.h"

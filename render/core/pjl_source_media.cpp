@@ -1,6 +1,6 @@
 #include "render/core/pjl_source_media.h"
 
-#include "common/model_accessors.h"
+#include "common/model/model_accessors.h"
 #include "render/core/pdev.h"
 
 namespace {

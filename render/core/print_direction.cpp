@@ -1,7 +1,7 @@
 #include "render/core/print_direction.h"
 
-#include "common/model_accessors.h"
-#include "common/paper_table.h"
+#include "common/model/model_accessors.h"
+#include "common/model/paper_table.h"
 #include "render/core/pdev.h"
 #include "render/core/pjl_source_media.h"
 #include "render/core/poster_geometry.h"

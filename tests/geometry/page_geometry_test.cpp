@@ -2,7 +2,7 @@
 // the shipped models: papers x orientation x rendering mode x N-up x poster.
 #include <algorithm>
 
-#include "common/model_store.h"
+#include "common/model/model_store.h"
 #include "render/core/page_geometry.h"
 #include "render/core/pdev_lifecycle.h"
 #include "render/core/poster_geometry.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dither_table.h"
+#include "common/model/dither_table.h"
 #include "render/vector/gl2_commands.h"
 #include "render/vector/pattern_download.h"
 #include "render/vector/pcl_pattern.h"
