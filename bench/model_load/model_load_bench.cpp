@@ -84,7 +84,7 @@ void BM_ParseOnly(benchmark::State& state) {
   kadu::ModelFiles files = kadu::FindModelFiles(kModel);
   auto* rec = new kadu::ModelRecord;
   for (auto _ : state) {
-    kadu::ParseModel(files, kModel, rec);
+    kadu::ParseModel(files, kModel, kadu::PaperTableCount(), rec);
     benchmark::DoNotOptimize(rec->info.features);
   }
   delete rec;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/devmode/devmode_rules.h"
 #include "common/model/model_store.h"
 
 namespace kadu {
@@ -71,21 +70,6 @@ RangeContext DevmodeRangeContext(const DevmodeModel& m, int resolution) {
   DevmodeSizeLimits(m, ctx.limits);
   DefaultPaperSize(m, &ctx.defaultWidth, &ctx.defaultLength);
   return ctx;
-}
-
-const FieldRange* FirstFieldOutOfRange(const DriverDevmode& dm) {
-  DevmodeModel m;
-  WCHAR name[kDevmodeNameChars];
-  std::memcpy(name, dm.priv.szDriverName, sizeof(name));
-  name[kDevmodeNameChars - 1] = 0;
-  TakeDevmodeModel(name, dm.priv.wDeviceOptions & 0x1, &m);
-  int quality = dm.dm.dmPrintQuality;
-  const RangeContext ctx = DevmodeRangeContext(m, QualityResolution(m.info, &quality));
-  size_t n = 0;
-  const FieldRange* rows = DevmodeFieldRanges(&n);
-  for (size_t i = 0; i < n; ++i)
-    if (!DevmodeFieldAccepts(rows[i], DevmodeReadField(dm, rows[i]), ctx)) return &rows[i];
-  return nullptr;
 }
 
 void TerminateDevmodeStrings(DriverDevmode* dm) {

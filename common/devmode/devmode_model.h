@@ -43,10 +43,6 @@ uint32_t SourceCapabilityBit(int source);
 // What the range table needs to know of the model and the record.
 RangeContext DevmodeRangeContext(const DevmodeModel& m, int resolution);
 
-// The first field of a complete record that lies outside its accepted
-// range (for the record's own model and quality), or null.
-const FieldRange* FirstFieldOutOfRange(const DriverDevmode& dm);
-
 // Forces the terminating zero of every name and text the record holds.
 void TerminateDevmodeStrings(DriverDevmode* dm);
 

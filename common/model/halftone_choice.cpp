@@ -1,6 +1,5 @@
 #include "common/model/halftone_choice.h"
 
-#include "common/model/model_accessors.h"
 #include "common/model/model_store.h"
 
 namespace kadu {

@@ -36,18 +36,6 @@ int UsableIndex(const ModelInfo& info, int index) {
   return TableIndexAt(info, d) >= 0 ? d : -1;
 }
 
-bool SourceCodeOfElement(const ModelInfo& info, uint32_t e, int* code) {
-  if (e < kSourceTableSize) {
-    *code = kSourceTable[e].code;
-    return true;
-  }
-  if (e < kPaperTypeSourceBase) return false;
-  int pt = int(e - kPaperTypeSourceBase);
-  if (!InList(pt, ShortCount(info.paperType)) || info.paperType.items[pt] >= kPaperTypeTableSize) return false;
-  *code = kPaperTypeCodeBase + int(info.paperType.items[pt]);
-  return true;
-}
-
 int MediaTableIndexAt(const ModelInfo& info, int index) {
   const ModelRecord& rec = RecordOfInfo(info);
   int count = ShortCount(info.media);
@@ -60,12 +48,6 @@ int MediaTableIndexAt(const ModelInfo& info, int index) {
 }
 
 }  // namespace
-
-const ModelRecord& RecordOfInfo(const ModelInfo& info) {
-  if (const ModelRecord* r = StoreRecordContaining(&info)) return *r;
-  if (const ModelRecord* r = FindModelRecord(info.driverName)) return *r;
-  return BuiltinModelRecord();
-}
 
 int DefaultPaperIndex(const ModelInfo& info) {
   int order = info.paper.order;
@@ -121,48 +103,6 @@ int DuplexPaperOfCode(const ModelInfo& info, int code, bool manual) {
   return PaperCodeAt(info, DefaultPaperIndex(info));
 }
 
-int SourceIndexOfCode(const ModelInfo& info, int code) {
-  for (int i = 0; i < ShortCount(info.source); ++i) {
-    int c;
-    if (SourceCodeOfElement(info, info.source.items[i], &c) && c == code) return i;
-  }
-  return -1;
-}
-
-int PaperTypeIndexOfCode(const ModelInfo& info, int code) {
-  for (int i = 0; i < ShortCount(info.paperType); ++i)
-    if (info.paperType.items[i] < kPaperTypeTableSize && kPaperTypeCodeBase + int(info.paperType.items[i]) == code)
-      return i;
-  return -1;
-}
-
-bool SourceCodeOfListIndex(const ModelInfo& info, int index, int* code) {
-  if (index >= int(kPaperTypeSourceBase)) return SourceCodeOfElement(info, uint32_t(index), code);
-  if (!InList(index, ShortCount(info.source))) return false;
-  return SourceCodeOfElement(info, info.source.items[index], code);
-}
-
-int SourceCodeAt(const ModelInfo& info, int index) {
-  int code;
-  if (InList(index, ShortCount(info.source)) && SourceCodeOfElement(info, info.source.items[index], &code))
-    return code;
-  return DefaultSourceCode(info);
-}
-
-int DefaultSourceCode(const ModelInfo& info) {
-  int code;
-  if (info.source.order == -1) {
-    int pt = info.paperType.order;
-    if (InList(pt, ShortCount(info.paperType)) && info.paperType.items[pt] < kPaperTypeTableSize)
-      return kPaperTypeCodeBase + int(info.paperType.items[pt]);
-  } else if (InList(info.source.order, ShortCount(info.source)) &&
-             SourceCodeOfElement(info, info.source.items[info.source.order], &code)) {
-    return code;
-  }
-  if (ShortCount(info.source) > 0 && SourceCodeOfElement(info, info.source.items[0], &code)) return code;
-  return kSourceTable[0].code;
-}
-
 int MediaIndexOfCode(const ModelInfo& info, int code) {
   const ModelRecord& rec = RecordOfInfo(info);
   for (int i = 0; i < ShortCount(info.media); ++i) {
@@ -187,19 +127,6 @@ uint32_t MediaMaskAt(const ModelInfo& info, int index) {
 int MediaStringAt(const ModelInfo& info, int index) {
   int t = MediaTableIndexAt(info, index);
   return t < 0 ? 0 : RecordOfInfo(info).mediaTable[t].displayString;
-}
-
-void CustomSizeLimits(const ModelInfo& info, int16_t limits[8]) {
-  const ModelRecord& rec = RecordOfInfo(info);
-  bool finisher = (info.features & kA3Printer) && (info.finisherType & kFinisherInstalled);
-  const int16_t* line = finisher ? rec.finisherSize[0] : rec.freeSize[0];
-  for (int i = 0; i < 8; ++i) limits[i] = line[i];
-}
-
-bool WithinCustomLimits(const ModelInfo& info, int width, int length) {
-  int16_t l[8];
-  CustomSizeLimits(info, l);
-  return width >= l[kMinWidth] && width <= l[kMaxWidth] && length >= l[kMinLength] && length <= l[kMaxLength];
 }
 
 int DefaultQuality(const ModelRecord* record) {

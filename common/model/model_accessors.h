@@ -4,16 +4,12 @@
 #pragma once
 #include <cstdint>
 
+#include "common/model/custom_size.h"
 #include "common/model/model_record.h"
+#include "common/model/model_sources.h"
 #include "common/model/paper_table.h"
 
 namespace kadu {
-
-// The record a ModelInfo belongs to: the store's record when `info` lies in
-// one, else the store's record of its driver name, else the built-in model.
-const ModelRecord& RecordOfInfo(const ModelInfo& info);
-// The model with no data files (its paper lists index the current paper table).
-const ModelRecord& BuiltinModelRecord();
 
 // Papers, by index into the active paper list.
 int DefaultPaperIndex(const ModelInfo& info);
@@ -36,29 +32,11 @@ const uint16_t* PrintableAreaAt(const ModelInfo& info, int index, int orientatio
 // paper's code. Codes above 276 count as 256.
 int DuplexPaperOfCode(const ModelInfo& info, int code, bool manual);
 
-// Sources: the source list holds source table indexes, and 256 + n for entry
-// n of the paper-type list.
-int SourceIndexOfCode(const ModelInfo& info, int code);
-int PaperTypeIndexOfCode(const ModelInfo& info, int code);
-// Source code of list entry `index`; an index outside the list means
-// "SourceOrder".
-int SourceCodeAt(const ModelInfo& info, int index);
-// "SourceOrder"'s source; when it is -1, the default paper type.
-int DefaultSourceCode(const ModelInfo& info);
-// The source code of a list index (below 256: source list, else paper-type
-// list at index - 256); false when the index names no entry.
-bool SourceCodeOfListIndex(const ModelInfo& info, int index, int* code);
-
 // Media, by index into the media list (outside it: "MediatypeOrder").
 int MediaIndexOfCode(const ModelInfo& info, int code);
 int MediaCodeAt(const ModelInfo& info, int index);
 uint32_t MediaMaskAt(const ModelInfo& info, int index);
 int MediaStringAt(const ModelInfo& info, int index);
-
-// The custom size limits (SizeLimit order): "UDFreeSize_Portrait", or
-// "UDFinisherSize_Portrait" on A3Printer models with the finisher installed.
-void CustomSizeLimits(const ModelInfo& info, int16_t limits[8]);
-bool WithinCustomLimits(const ModelInfo& info, int width, int length);
 
 // Qualities (DMRES levels -4..-1 and dpi values).
 int DefaultQuality(const ModelRecord* record);

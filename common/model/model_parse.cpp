@@ -5,7 +5,6 @@
 
 #include "common/model/builtin_tables.h"
 #include "common/model/dither_table.h"
-#include "common/model/model_store.h"
 #include "common/model/user_defaults.h"
 #include "common/model/value_syntax.h"
 
@@ -175,8 +174,7 @@ void ReadFreeSizes(const Keys& k, ModelRecord* rec) {
                rec->finisherSize[1]);
 }
 
-void ReadMasks(const Keys& k, ModelRecord* rec) {
-  int papers = PaperTableCount();
+void ReadMasks(const Keys& k, int papers, ModelRecord* rec) {
   for (int n = 0; n < papers; ++n)
     rec->paperMasks[n] =
         ParseCapabilityMask(k.Text(u"PaperSourceType", DecimalText(n + 1).c_str(), kDefaultMask));
@@ -209,7 +207,7 @@ bool IsJapaneseSystem() {
   return pair[0] == 1041 && pair[1] == 932;
 }
 
-void ParseModel(const ModelFiles& files, const WCHAR* driverName, ModelRecord* rec) {
+void ParseModel(const ModelFiles& files, const WCHAR* driverName, int paperCount, ModelRecord* rec) {
   std::memset(rec, 0, sizeof *rec);
   Keys k{files.customFile, files.defaultFile};
   ReadInfo(k, driverName, &rec->info);
@@ -225,8 +223,8 @@ void ParseModel(const ModelFiles& files, const WCHAR* driverName, ModelRecord* r
 
   ReadSubstTable(files.defaultFile, rec);
   ReadFreeSizes(k, rec);
-  ReadMasks(k, rec);
-  SanitizeModelRecord(rec, PaperTableCount());
+  ReadMasks(k, paperCount, rec);
+  SanitizeModelRecord(rec, paperCount);
 }
 
 }  // namespace kadu

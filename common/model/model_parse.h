@@ -6,10 +6,10 @@
 
 namespace kadu {
 
-// Fills `record` (zeroed first) for `driverName` from the files; the paper
-// table must be loaded (its count bounds the paper lists). The stamps and the
-// filled flag are left to the caller.
-void ParseModel(const ModelFiles& files, const WCHAR* driverName, ModelRecord* record);
+// Fills `record` (zeroed first) for `driverName` from the files;
+// `paperCount`, the number of records of the loaded paper table, bounds the
+// paper lists. The stamps and the filled flag are left to the caller.
+void ParseModel(const ModelFiles& files, const WCHAR* driverName, int paperCount, ModelRecord* record);
 
 // Whether the system is a Japanese one: the translation of the system's
 // USER.EXE is language 1041 with code page 932.

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "common/model/user_defaults.h"
+#include "common/model/user_defaults_record.h"
 #include "windows.h"
 
 namespace kadu {
@@ -161,5 +161,12 @@ static_assert(offsetof(ModelRecord, finisherSize) == 12526);
 static_assert(offsetof(ModelRecord, paperMasks) == 12560);
 static_assert(offsetof(ModelRecord, mediaTable) == 12816);
 static_assert(offsetof(ModelRecord, mediaCount) == 13456);
+
+// Unless the model has the Japan feature: the active paper list becomes the
+// inch list in a letter country, the millimetre list elsewhere.
+void ChoosePaperList(ModelInfo* info);
+// Keeps every index, count and order of a record inside its table (records
+// come from files and caches).
+void SanitizeModelRecord(ModelRecord* record, int paperCount);
 
 }  // namespace kadu

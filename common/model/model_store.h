@@ -39,6 +39,11 @@ UserDefaults* FindUserDefaults(const WCHAR* driverName);
 ModelInfo* FindModelInfo(const WCHAR* driverName);
 // Whether `p` lies inside a record of the store (and which).
 const ModelRecord* StoreRecordContaining(const void* p);
+// The record a ModelInfo belongs to: the store's record when `info` lies in
+// one, else the store's record of its driver name, else the built-in model.
+const ModelRecord& RecordOfInfo(const ModelInfo& info);
+// The model with no data files (its paper lists index the current paper table).
+const ModelRecord& BuiltinModelRecord();
 
 // The common tables.
 const PaperRecord* PaperTableRows();
@@ -46,12 +51,5 @@ int PaperTableCount();
 // The dither table of a slot (0..41); the built-in table when the slot's table
 // is missing or malformed.
 const DitherTable& DitherTableOfSlot(int slot);
-
-// Unless the model has the Japan feature: the active paper list becomes the
-// inch list in a letter country, the millimetre list elsewhere.
-void ChoosePaperList(ModelInfo* info);
-// Keeps every index, count and order of a record inside its table (records
-// come from files and caches).
-void SanitizeModelRecord(ModelRecord* record, int paperCount);
 
 }  // namespace kadu

@@ -3,7 +3,7 @@
 #include <climits>
 #include <cstring>
 
-#include "common/model/model_accessors.h"
+#include "common/model/model_sources.h"
 #include "common/model/model_record.h"
 #include "common/model/value_syntax.h"
 

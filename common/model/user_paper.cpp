@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "common/model/model_accessors.h"
+#include "common/model/custom_size.h"
 #include "common/model/model_store.h"
 #include "common/model/value_syntax.h"
 

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "common/devmode/devmode.h"
-#include "common/devmode/devmode_model.h"
+#include "common/devmode/devmode_check.h"
 #include "common/model/model_files.h"
 #include "common/model/model_store.h"
 #include "kw/hooks_printers.h"
