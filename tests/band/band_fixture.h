@@ -20,6 +20,7 @@
 #include "render/core/pdev.h"
 #include "render/core/raster_page.h"
 #include "render/core/spool_stream.h"
+#include "tests/band/smoothing_rule.h"
 #include "tests/devmode/devmode_fixture.h"
 #include "tests/support/pcl_raster_decoder.h"
 
@@ -81,8 +82,6 @@ struct ReferenceOptions {
   // Poster window in printed coordinates; width 0: the whole page.
   LONG firstRow = 0, rows = -1, firstPixel = 0, pixels = -1;
 };
-
-uint8_t SmoothingForTest(uint8_t window);
 
 inline Expected Reference(const Bitmap& img, const ReferenceOptions& o) {
   LONG W = img.width, H = img.height;

@@ -6,6 +6,7 @@
 
 #include "render/core/row_layout.h"
 #include "render/core/row_reduce.h"
+#include "tests/band/smoothing_rule.h"
 
 namespace {
 
@@ -27,6 +28,10 @@ struct SmoothCase {
 TEST(RowReduce, SmoothingTableCorners) {
   const SmoothCase cases[] = {{0x00, 0x0}, {0x33, 0xC}, {0xFF, 0xF}, {0x5A, 0x5}, {0xCC, 0x3}, {0xC2, 0x5}};
   for (const SmoothCase& c : cases) EXPECT_EQ(SmoothingValue(c.window), c.value) << int(c.window);
+}
+
+TEST(RowReduce, SmoothingTableFollowsItsRuleForEveryWindow) {
+  for (int w = 0; w < 256; ++w) EXPECT_EQ(SmoothingValue(BYTE(w)), kadu_test::SmoothingForTest(uint8_t(w))) << w;
 }
 
 struct OrCase {
