@@ -9,9 +9,9 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/model_files.h"
-#include "common/model_parse.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_parse.h"
+#include "common/model/model_store.h"
 #include "kw/world.h"
 
 namespace {
@@ -84,7 +84,7 @@ void BM_ParseOnly(benchmark::State& state) {
   kadu::ModelFiles files = kadu::FindModelFiles(kModel);
   auto* rec = new kadu::ModelRecord;
   for (auto _ : state) {
-    kadu::ParseModel(files, kModel, rec);
+    kadu::ParseModel(files, kModel, kadu::PaperTableCount(), rec);
     benchmark::DoNotOptimize(rec->info.features);
   }
   delete rec;

@@ -15,10 +15,10 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode.h"
-#include "common/devmode_model.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/devmode/devmode.h"
+#include "common/devmode/devmode_check.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "kw/hooks_printers.h"
 #include "kw/wide.h"
 #include "kw/world.h"

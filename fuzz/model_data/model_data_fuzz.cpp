@@ -16,13 +16,13 @@
 #include <string>
 #include <unistd.h>
 
-#include "common/builtin_tables.h"
-#include "common/dither_table.h"
-#include "common/halftone_choice.h"
-#include "common/model_accessors.h"
-#include "common/model_cache.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/builtin_tables.h"
+#include "common/model/dither_table.h"
+#include "common/model/halftone_choice.h"
+#include "common/model/model_accessors.h"
+#include "common/model/model_cache.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "kw/world.h"
 
 using namespace kadu;

@@ -54,6 +54,10 @@ class WidePacker {
     needed_ = fixed;
     for (const std::u16string* s : strings) needed_ += (s->size() + 1) * sizeof(char16_t);
   }
+  WidePacker(size_t fixed, const std::u16string* strings, size_t count) {
+    needed_ = fixed;
+    for (size_t i = 0; i < count; ++i) needed_ += (strings[i].size() + 1) * sizeof(char16_t);
+  }
   DWORD Needed() const { return DWORD(needed_); }
   // FALSE with ERROR_INSUFFICIENT_BUFFER when the buffer cannot take it.
   bool Room(LPBYTE buf, DWORD cb, LPDWORD needed) {
@@ -78,6 +82,25 @@ class WidePacker {
   LPBYTE buf_ = nullptr;
   size_t end_ = 0;
 };
+
+// The strings of a driver's information in DRIVER_INFO_3W order; level 2
+// takes the first five.
+enum DriverString { kDsName, kDsEnvironment, kDsPath, kDsData, kDsConfig, kDsHelp, kDsDependent, kDsMonitor,
+                    kDsDatatype };
+constexpr size_t kDriverStrings = kDsDatatype + 1;
+constexpr size_t kLevel2Strings = kDsConfig + 1;
+
+// The fields both levels have: DRIVER_INFO_3W begins with those of
+// DRIVER_INFO_2W.
+template <typename Info>
+void PutDriverInfo2(Info* info, WidePacker* pk, DWORD version, const std::u16string (&s)[kDriverStrings]) {
+  info->cVersion = version;
+  info->pName = pk->Put(s[kDsName]);
+  info->pEnvironment = pk->Put(s[kDsEnvironment]);
+  info->pDriverPath = pk->Put(s[kDsPath]);
+  info->pDataFile = pk->Put(s[kDsData]);
+  info->pConfigFile = pk->Put(s[kDsConfig]);
+}
 
 std::string Folder(const std::string& path) {
   size_t cut = path.find_last_of("\\/");
@@ -221,36 +244,27 @@ KW_API BOOL WINAPI GetPrinterDriverW(HANDLE hPrinter, LPWSTR, DWORD Level, LPBYT
   if (s.driverName.empty()) return Failed(call, ERROR_UNKNOWN_PRINTER_DRIVER);
   DriverRecord r = DriverOf(*p, d);
   if (r.driverPath.empty() && p->registered) return Failed(call, ERROR_UNKNOWN_PRINTER_DRIVER);
-  std::u16string driver = kw::Widen(r.name), environment = kw::Widen(kEnvironment), path = kw::Widen(r.driverPath),
-                 data = kw::Widen(r.dataFile), config = kw::Widen(r.configFile), help = kw::Widen(r.helpFile),
-                 monitor = kw::Widen(r.monitor), datatype = kw::Widen(r.datatype), dependent;
+  std::u16string dependent;
   for (const std::string& f : r.dependentFiles) dependent += kw::Widen(f) + u'\0';
   if (dependent.empty()) dependent += u'\0';  // an empty list is still ended by two zeros
-  if (Level == 2) {
-    WidePacker pk(sizeof(DRIVER_INFO_2W), {&driver, &environment, &path, &data, &config});
-    if (!pk.Room(pDriverInfo, cbBuf, pcbNeeded)) return Done(call, FALSE);
-    auto* info = reinterpret_cast<DRIVER_INFO_2W*>(pDriverInfo);
-    info->cVersion = r.version;
-    info->pName = pk.Put(driver);
-    info->pEnvironment = pk.Put(environment);
-    info->pDriverPath = pk.Put(path);
-    info->pDataFile = pk.Put(data);
-    info->pConfigFile = pk.Put(config);
+  const std::u16string strings[kDriverStrings] = {kw::Widen(r.name),       kw::Widen(kEnvironment),
+                                                  kw::Widen(r.driverPath), kw::Widen(r.dataFile),
+                                                  kw::Widen(r.configFile), kw::Widen(r.helpFile),
+                                                  dependent,               kw::Widen(r.monitor),
+                                                  kw::Widen(r.datatype)};
+  const bool full = Level == 3;
+  WidePacker pk(full ? sizeof(DRIVER_INFO_3W) : sizeof(DRIVER_INFO_2W), strings,
+                full ? kDriverStrings : kLevel2Strings);
+  if (!pk.Room(pDriverInfo, cbBuf, pcbNeeded)) return Done(call, FALSE);
+  if (!full) {
+    PutDriverInfo2(reinterpret_cast<DRIVER_INFO_2W*>(pDriverInfo), &pk, r.version, strings);
     return Done(call, TRUE);
   }
-  WidePacker pk(sizeof(DRIVER_INFO_3W),
-                {&driver, &environment, &path, &data, &config, &help, &dependent, &monitor, &datatype});
-  if (!pk.Room(pDriverInfo, cbBuf, pcbNeeded)) return Done(call, FALSE);
   auto* info = reinterpret_cast<DRIVER_INFO_3W*>(pDriverInfo);
-  info->cVersion = r.version;
-  info->pName = pk.Put(driver);
-  info->pEnvironment = pk.Put(environment);
-  info->pDriverPath = pk.Put(path);
-  info->pDataFile = pk.Put(data);
-  info->pConfigFile = pk.Put(config);
-  info->pHelpFile = pk.Put(help);
-  info->pDependentFiles = pk.Put(dependent);
-  info->pMonitorName = pk.Put(monitor);
-  info->pDefaultDataType = pk.Put(datatype);
+  PutDriverInfo2(info, &pk, r.version, strings);
+  info->pHelpFile = pk.Put(strings[kDsHelp]);
+  info->pDependentFiles = pk.Put(strings[kDsDependent]);
+  info->pMonitorName = pk.Put(strings[kDsMonitor]);
+  info->pDefaultDataType = pk.Put(strings[kDsDatatype]);
   return Done(call, TRUE);
 }

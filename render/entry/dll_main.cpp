@@ -1,5 +1,5 @@
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "render/ddi/ddi_hooks.h"
 #include "render/entry/driver_instance.h"
 

@@ -1,7 +1,7 @@
 // The exception guard of each guarded hook: the body runs with the hook's own
 // arguments; any exception inside it becomes a failed call (0, FALSE or a null
 // handle) and one Application-log entry, and the library stays usable.
-#include "common/exception_report.h"
+#include "common/report/exception_report.h"
 #include "kw/seh.h"
 #include "render/ddi/ddi_hooks.h"
 #include "render/entry/driver_instance.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "common/model_accessors.h"
+#include "common/model/model_accessors.h"
 #include "render/geometry/logical_page.h"
 #include "render/geometry/poster_geometry.h"
 #include "render/geometry/units.h"

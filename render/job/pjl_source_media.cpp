@@ -1,6 +1,6 @@
 #include "render/job/pjl_source_media.h"
 
-#include "common/model_accessors.h"
+#include "common/model/model_accessors.h"
 #include "render/pdev/pdev.h"
 
 namespace kadu::render {

@@ -1,7 +1,7 @@
 #include "render/job/print_direction.h"
 
-#include "common/model_accessors.h"
-#include "common/paper_table.h"
+#include "common/model/model_accessors.h"
+#include "common/model/paper_table.h"
 #include "render/pdev/pdev.h"
 #include "render/job/pjl_source_media.h"
 #include "render/geometry/poster_geometry.h"

@@ -2,8 +2,8 @@
 // driver information, its model and the merged DEVMODE.
 #include <cstring>
 
-#include "common/devmode.h"
-#include "common/model_store.h"
+#include "common/devmode/devmode.h"
+#include "common/model/model_store.h"
 #include "render/ddi/ddi_hooks.h"
 #include "render/lifecycle/devinfo.h"
 #include "render/lifecycle/gdiinfo.h"

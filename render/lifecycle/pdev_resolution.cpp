@@ -1,7 +1,7 @@
 #include "render/lifecycle/pdev_resolution.h"
 
-#include "common/builtin_tables.h"
-#include "common/devmode_rules.h"
+#include "common/model/builtin_tables.h"
+#include "common/devmode/devmode_rules.h"
 
 namespace kadu::render {
 

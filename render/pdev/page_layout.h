@@ -2,7 +2,7 @@
 // out when a PDEV is enabled, plus the counters that place logical pages on
 // sheets (N-up, booklet) and poster tiles. Kept in the PDEV (member `layout`).
 #pragma once
-#include "common/paper_table.h"
+#include "common/model/paper_table.h"
 #include "windows.h"
 
 namespace kadu::render {

@@ -2,8 +2,8 @@
 // Members are added by the subsystems that own them; the two signatures
 // bracket the record so that a stray or freed pointer is recognised.
 #pragma once
-#include "common/devmode_record.h"
-#include "common/model_record.h"
+#include "common/devmode/devmode_record.h"
+#include "common/model/model_record.h"
 #include "render/pdev/band_state.h"
 #include "render/pdev/page_layout.h"
 #include "render/pdev/page_state.h"

@@ -7,7 +7,7 @@
 #include "render/pdev/pdev.h"
 #include "render/output/spool_stream.h"
 #include "render/text/escape_stores.h"
-#include "common/private_escapes.h"
+#include "common/escapes/private_escapes.h"
 #include "render/vector/vector_device.h"
 
 namespace kadu::render {

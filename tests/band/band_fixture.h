@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "common/model_store.h"
+#include "common/model/model_store.h"
 #include "kw/hooks_engine.h"
 #include "kw/hooks_spooler.h"
 #include "render/raster/band_bitmap.h"

@@ -7,11 +7,11 @@
 #include <memory>
 #include <set>
 
-#include "common/dither_table.h"
-#include "common/halftone_choice.h"
-#include "common/model_cache.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/dither_table.h"
+#include "common/model/halftone_choice.h"
+#include "common/model/model_cache.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "tests/common/model_fixture.h"
 #include "tests/support/pe_builder.h"
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/exception_report.h"
+#include "common/report/exception_report.h"
 #include "kw/hooks_eventlog.h"
 #include "kw/wide.h"
 #include "tests/support/world_fixture.h"

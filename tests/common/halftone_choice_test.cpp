@@ -3,11 +3,11 @@
 #include <cstring>
 #include <memory>
 
-#include "common/dither_table.h"
-#include "common/halftone_choice.h"
-#include "common/model_cache.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/dither_table.h"
+#include "common/model/halftone_choice.h"
+#include "common/model/model_cache.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "tests/common/model_fixture.h"
 
 using namespace kadu;

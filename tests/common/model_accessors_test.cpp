@@ -5,10 +5,10 @@
 #include <fstream>
 #include <vector>
 
-#include "common/model_accessors.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
-#include "common/user_paper.h"
+#include "common/model/model_accessors.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
+#include "common/model/user_paper.h"
 #include "tests/common/model_fixture.h"
 
 using namespace kadu;

@@ -7,8 +7,8 @@
 #include <fstream>
 #include <string>
 
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "kw/hooks_version.h"
 #include "kw/wide.h"
 #include "kw/world.h"

@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
-#include "common/model_accessors.h"
-#include "common/model_cache.h"
-#include "common/model_parse.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
-#include "common/user_defaults.h"
+#include "common/model/model_accessors.h"
+#include "common/model/model_cache.h"
+#include "common/model/model_parse.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
+#include "common/model/user_defaults.h"
 #include "kw/hooks_file.h"
 #include "kw/hooks_memory.h"
 #include "kw/hooks_profile.h"

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "common/paper_table.h"
+#include "common/model/paper_table.h"
 #include "tests/common/model_fixture.h"
 
 using namespace kadu;

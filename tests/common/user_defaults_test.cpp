@@ -4,7 +4,7 @@
 #include <set>
 #include <string>
 
-#include "common/user_defaults.h"
+#include "common/model/user_defaults.h"
 #include "kw/wide.h"
 #include "tests/support/world_fixture.h"
 

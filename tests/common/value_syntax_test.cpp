@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/value_syntax.h"
+#include "common/model/value_syntax.h"
 #include "kw/wide.h"
 
 namespace {

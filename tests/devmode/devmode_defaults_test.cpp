@@ -7,8 +7,8 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/builtin_tables.h"
-#include "common/model_accessors.h"
+#include "common/model/builtin_tables.h"
+#include "common/model/model_accessors.h"
 #include "tests/devmode/devmode_fixture.h"
 #include "tests/support/devmode_decoder.h"
 

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
-#include "common/user_paper.h"
+#include "common/devmode/devmode.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
+#include "common/model/user_paper.h"
 #include "kw/hooks_printers.h"
 #include "kw/hooks_version.h"
 #include "kw/wide.h"

@@ -8,7 +8,7 @@
 #include <functional>
 #include <memory>
 
-#include "common/devmode_model.h"
+#include "common/devmode/devmode_check.h"
 #include "tests/devmode/devmode_fixture.h"
 
 namespace {

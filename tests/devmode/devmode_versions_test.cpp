@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "common/devmode.h"
-#include "common/devmode_ranges.h"
+#include "common/devmode/devmode.h"
+#include "common/devmode/devmode_ranges.h"
 #include "tests/support/devmode_decoder.h"
 
 namespace {

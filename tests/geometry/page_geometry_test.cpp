@@ -2,7 +2,7 @@
 // the shipped models: papers x orientation x rendering mode x N-up x poster.
 #include <algorithm>
 
-#include "common/model_store.h"
+#include "common/model/model_store.h"
 #include "render/geometry/page_geometry.h"
 #include "render/lifecycle/pdev_lifecycle.h"
 #include "render/geometry/poster_geometry.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <type_traits>
 
-#include "common/exception_report.h"
+#include "common/report/exception_report.h"
 #include "kw/hooks_engine.h"
 #include "kw/hooks_eventlog.h"
 #include "kw/wide.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "common/model_store.h"
+#include "common/model/model_store.h"
 #include "kw/hooks_engine.h"
 #include "kw/hooks_spooler.h"
 #include "render/output/escape_writer.h"

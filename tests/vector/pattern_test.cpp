@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/dither_table.h"
+#include "common/model/dither_table.h"
 #include "render/vector/gl2_commands.h"
 #include "render/pcl/pattern_download.h"
 #include "render/pcl/pcl_pattern.h"

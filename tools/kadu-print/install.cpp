@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <system_error>
 
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "kw/wide.h"
 #include "kw/world.h"
 #include "windows.h"

@@ -8,7 +8,7 @@
 
 #include "kw/wide.h"
 #include "kw/world.h"
-#include "common/private_escapes.h"
+#include "common/escapes/private_escapes.h"
 #include "windows.h"
 
 namespace fs = std::filesystem;

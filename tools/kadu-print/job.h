@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_record.h"
+#include "common/devmode/devmode_record.h"
 #include "tools/kadu-print/page_image.h"
 
 namespace kadu_print {

@@ -6,8 +6,8 @@
 #include <type_traits>
 #include <vector>
 
-#include "common/devmode.h"
-#include "common/devmode_ranges.h"
+#include "common/devmode/devmode.h"
+#include "common/devmode/devmode_ranges.h"
 
 namespace kadu_print {
 namespace {

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "common/devmode_record.h"
+#include "common/devmode/devmode_record.h"
 #include "windows.h"
 
 namespace kadu_print {
