@@ -141,7 +141,7 @@ void CheckRadioGroup(HWND h) {
   // above; clear them too.
   Window* p = Get(dlg);
   if (!p) return;
-  std::vector<HWND> order(p->children.rbegin(), p->children.rend());
+  std::vector<HWND> order = p->children;
   auto it = std::find(order.begin(), order.end(), h);
   size_t start = size_t(it - order.begin());
   while (start > 0 && !(Get(order[start])->style & WS_GROUP)) --start;

@@ -89,9 +89,10 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* tpl, HWND parent, DLGPRO
     info->font = DefaultGuiFont();
   }
   info->units = BaseUnits(info->font);
-  auto map = [&](short x, short y, short cx, short cy) {
-    return RECT{MulDiv(x, info->units.cx, 4), MulDiv(y, info->units.cy, 8), MulDiv(x + cx, info->units.cx, 4),
-                MulDiv(y + cy, info->units.cy, 8)};
+  const SIZE units = info->units;
+  auto map = [units](short x, short y, short cx, short cy) {
+    return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4),
+                MulDiv(y + cy, units.cy, 8)};
   };
   DWORD style = t.style & ~WS_VISIBLE;
   bool child = (t.style & WS_CHILD) != 0;
@@ -332,7 +333,7 @@ KW_API LONG WINAPI GetDialogBaseUnits(void) {
 KW_API HWND WINAPI GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
   Window* w = Get(dlg);
   if (!w) return nullptr;
-  std::vector<HWND> order(w->children.rbegin(), w->children.rend());  // creation order
+  std::vector<HWND> order = w->children;  // z-order: creation order
   std::vector<HWND> stops;
   for (HWND c : order)
     if (Window* cw = Get(c); cw && (cw->style & WS_TABSTOP) && IsShown(cw) && !(cw->style & WS_DISABLED))
@@ -347,7 +348,7 @@ KW_API HWND WINAPI GetNextDlgTabItem(HWND dlg, HWND ctl, BOOL previous) {
 KW_API HWND WINAPI GetNextDlgGroupItem(HWND dlg, HWND ctl, BOOL previous) {
   Window* w = Get(dlg);
   if (!w || !ctl) return nullptr;
-  std::vector<HWND> order(w->children.rbegin(), w->children.rend());
+  std::vector<HWND> order = w->children;
   auto it = std::find(order.begin(), order.end(), ctl);
   if (it == order.end()) return nullptr;
   // The group runs from the control with WS_GROUP up to the next one.
