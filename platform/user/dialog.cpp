@@ -67,7 +67,10 @@ size_t TemplateSize(HINSTANCE instance, const void* tpl, int* id) {
   return ctx.size ? ctx.size : 65536;
 }
 
-HWND CreateFromTemplate(HINSTANCE instance, const void* tpl, HWND parent, DLGPROC proc, LPARAM param, int* id) {
+}  // namespace
+
+HWND CreateFromTemplate(HINSTANCE instance, const void* tpl, HWND parent, DLGPROC proc, LPARAM param, int* id,
+                        bool page) {
   size_t size = TemplateSize(instance, tpl, id);
   DialogTemplateInfo t;
   if (!ParseDialogTemplate(tpl, size, &t)) {
@@ -94,6 +97,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* tpl, HWND parent, DLGPRO
     return RECT{MulDiv(x, units.cx, 4), MulDiv(y, units.cy, 8), MulDiv(x + cx, units.cx, 4),
                 MulDiv(y + cy, units.cy, 8)};
   };
+  // A property page is a child of its sheet whatever its template says.
+  if (page) t.style = (t.style & ~(WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME | DS_MODALFRAME)) | WS_CHILD;
   DWORD style = t.style & ~WS_VISIBLE;
   bool child = (t.style & WS_CHILD) != 0;
   RECT client = map(t.x, t.y, t.cx, t.cy);
@@ -143,6 +148,8 @@ HWND CreateFromTemplate(HINSTANCE instance, const void* tpl, HWND parent, DLGPRO
   if (IsWindow(dlg) && (t.style & WS_VISIBLE)) ShowWindow(dlg, SW_SHOWNORMAL);
   return IsWindow(dlg) ? dlg : nullptr;
 }
+
+namespace {
 
 // Scripts.
 std::map<int, std::deque<kw::hooks::DialogAction>> g_dialogScripts;
@@ -270,7 +277,7 @@ KW_API LRESULT WINAPI DefDlgProcW(HWND h, UINT msg, WPARAM wp, LPARAM lp) {
 KW_API HWND WINAPI CreateDialogIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tpl, HWND parent, DLGPROC proc,
                                               LPARAM param) {
   int id;
-  return CreateFromTemplate(instance, tpl, parent, proc, param, &id);
+  return CreateFromTemplate(instance, tpl, parent, proc, param, &id, false);
 }
 
 KW_API HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND parent, DLGPROC proc, LPARAM param) {
@@ -283,7 +290,7 @@ KW_API HWND WINAPI CreateDialogParamW(HINSTANCE instance, LPCWSTR name, HWND par
 KW_API INT_PTR WINAPI DialogBoxIndirectParamW(HINSTANCE instance, LPCDLGTEMPLATEW tpl, HWND parent, DLGPROC proc,
                                               LPARAM param) {
   int id = 0;
-  HWND dlg = CreateFromTemplate(instance, tpl, parent, proc, param, &id);
+  HWND dlg = CreateFromTemplate(instance, tpl, parent, proc, param, &id, false);
   if (!dlg) return -1;
   Window* owner = TopLevel(Get(parent));
   HWND ownerH = owner ? owner->handle : nullptr;

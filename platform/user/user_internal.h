@@ -93,6 +93,11 @@ void NotifyShown(HWND window);
 void SetOnShown(std::function<void(HWND)> cb);
 void RecordUnscripted(const std::string& what);
 
+// A dialog from a template (id: the module's RT_DIALOG id of it, 0 when
+// not one); `page` makes it a child of `parent` whatever its style says.
+HWND CreateFromTemplate(HINSTANCE instance, const void* tpl, HWND parent, DLGPROC proc, LPARAM param, int* id,
+                        bool page);
+
 // Fonts of dialogs.
 HFONT DefaultGuiFont();
 SIZE BaseUnits(HFONT font);  // average character width and height
