@@ -69,6 +69,14 @@ class Column:
             self.d.add("PUSHBUTTON", ident, text, self.x + i * (w + 4), self.y, w, 14)
         self.y += 17
 
+    def radio_grid(self, pairs, columns):
+        w = self.w // columns
+        for i, (ident, text) in enumerate(pairs):
+            self.d.add("AUTORADIOBUTTON", ident, text, self.x + (i % columns) * w, self.y, w - 2, 10,
+                       "group" if i == 0 else None)
+            if i % columns == columns - 1 or i == len(pairs) - 1:
+                self.y += 11
+
     def check(self, ident, text):
         self.d.add("AUTOCHECKBOX", ident, text, self.x, self.y, self.w, 10)
         self.y += 12
@@ -161,8 +169,9 @@ def job_options_page():
     left = Column(d, 7, 7, 118)
 
     def resolution(c):
-        c.radios([(212, 10804), (213, 10805), (214, 10806)], indent=26)
-        c.y -= 33
+        # Models with three quality levels show 212-214 in place of 215-218.
+        for i, (ident, text) in enumerate([(212, 10804), (213, 10805), (214, 10806)]):
+            d.add("AUTORADIOBUTTON", ident, text, c.x + 26, c.y + 11 * i, c.w - 26, 10, "hidden")
         c.radios([(215, 10800), (216, 10801), (217, 10802), (218, 10803)], indent=26)
         d.add("LTEXT", 219, 2409, c.x, c.y, c.w, 8)
         for i, s in enumerate([2570, 2571, 2572, 2573]):
@@ -171,14 +180,14 @@ def job_options_page():
         c.check(209, 1403)
     left.group(210, 2400, resolution)
     d.add("ICONBOX", 211, None, 13, 19, 20, 20)
-    left.group(2688, 4200, lambda c: c.radios([(2689, 4201), (2690, 4202)]))
+    left.group(2688, 4200, lambda c: c.radio_grid([(2689, 4201), (2690, 4202)], 2))
 
     def jobtype(c):
-        c.radios([(221, 7501), (222, 7503), (223, 7504), (224, 7505)])
-        d.add("LTEXT", 225, 7506, c.x, c.y, 50, 8)
-        d.add("LTEXT", 226, 7507, c.x + 52, c.y, 50, 8)
-        c.y += 10
-        c.button(235, 7703)
+        c.radio_grid([(221, 7501), (222, 7503), (223, 7504), (224, 7505)], 2)
+        d.add("LTEXT", 225, 7506, c.x, c.y + 2, 36, 8)
+        d.add("LTEXT", 226, 7507, c.x + 38, c.y + 2, 36, 8)
+        d.add("PUSHBUTTON", 235, 7703, c.x + c.w - 30, c.y, 30, 12)
+        c.y += 14
     left.group(220, 7500, jobtype)
 
     right = Column(d, 132, 7, 113)
@@ -218,21 +227,26 @@ def job_options_page():
 def image_page():
     d = Dialog(301, 2004, PAGE_W, PAGE_H)
     left = Column(d, 7, 7, 118)
-    left.group(310, 5800, lambda c: c.radios([(313, 5901), (312, 5900), (314, 5902), (315, 5903), (311, 5904)]))
+    left.group(310, 5800, lambda c: c.radio_grid([(313, 5901), (312, 5900), (314, 5902), (315, 5903), (311, 5904)], 2))
 
     def dithering(c):
+        # The monochrome group is shown; the colour group's controls take the
+        # same places while a colour mode is chosen.
         y = c.y
-        c.radios([(2594, 2501), (2595, 2502)])
-        c.y = y
-        c.radios([(2624, 6800), (2625, 6801)])
+        for i, (ident, text) in enumerate([(2624, 6800), (2625, 6801)]):
+            d.add("AUTORADIOBUTTON", ident, text, c.x + i * (c.w // 2), y, c.w // 2 - 2, 10, "hidden")
+        c.radio_grid([(2594, 2501), (2595, 2502)], 2)
         c.label(2597, 2503)
         y = c.y
-        c.radios([(2598, 2504), (2599, 2505), (2600, 2506)])
-        c.y = y
-        d.add("AUTORADIOBUTTON", 2621, 6900, c.x, c.y, 0, 0, "group")
-        c.radios([(2626, 6901), (2627, 6902), (2628, 6903)])
+        d.add("AUTORADIOBUTTON", 2621, 6900, c.x, y, c.w // 3 - 2, 10, "hidden")
+        for i, (ident, text) in enumerate([(2626, 6901), (2627, 6902), (2628, 6903)]):
+            d.add("AUTORADIOBUTTON", ident, text, c.x + i * (c.w // 3), y, c.w // 3 - 2, 10, "hidden")
+        c.radio_grid([(2598, 2504), (2599, 2505), (2600, 2506)], 3)
         c.check(2629, 2510)
     left.group(2593, 2500, dithering)
+    c = Column(d, 7, left.y, 118)
+    c.check(1224, 7300)
+    c.check(316, 7000)
     right = Column(d, 132, 7, 113)
 
     def darkness(c):
@@ -240,24 +254,23 @@ def image_page():
         c.slider(2607, 7201, 2610, 2609, 354, 355)
         c.slider(2611, 7202, 2614, 2613, 359, 360)
         end = c.y
-        c.y = y
-        c.slider(351, 6600, 353, 352, 2616, 2617)
-        c.slider(356, 6601, 358, 357, 361, 362)
         c.y = max(end, c.y)
-        d.add("LTEXT", 350, 6200, c.x, c.y, 0, 0)
     right.group(2606, 7200, darkness)
-
-    def halftone(c):
-        c.radios([(331, 6101), (332, 6102), (333, 6100)])
-    right.group(330, 6000, halftone)
-
-    y = max(left.y, right.y)
-    # Colour adjustment, black finish and the other colour settings share the
-    # space below the darkness group; the page shows one group at a time.
-    c = Column(d, 7, y, 118)
-    c.check(1224, 7300)
-    c.check(316, 7000)
+    # The colour darkness controls take the places of the darkness ones.
+    for label, text, track, edit in [(351, 6600, 353, 352), (356, 6601, 358, 357)]:
+        d.add("LTEXT", label, text, 0, 0, 0, 0)
+        d.add("TRACKBAR", track, None, 0, 0, 0, 0)
+        d.add("EDIT", edit, None, 0, 0, 0, 0)
+    for ident in (2616, 2617, 361, 362):
+        d.add("STATICBOX", ident, None, 0, 0, 0, 0)
+    d.add("LTEXT", 350, 6200, 0, 0, 0, 0)
+    right.group(330, 6000, lambda c: c.radio_grid([(331, 6101), (332, 6102), (333, 6100)], 3))
+    y = right.y
     d.add("PUSHBUTTON", 380, 7001, 132, y, 113, 14)
+    d.add("CUSTOM", 320, None, 132, y + 17, 40, 30, "QELBITMAP_CTL")
+    d.add("LTEXT", 32, None, 176, y + 17, 69, 30)
+    # Black finish, colour adjustment: shown in place of others on the models
+    # and in the colour modes that have them.
     d.add("RADIOSET", 370, 8003, 0, 0, 0, 0, [(371, 8007), (372, 8004), (373, 8005)])
     d.add("ICONBOX", 374, None, 0, 0, 0, 0)
     d.add("LTEXT", 2698, 8003, 0, 0, 0, 0)
@@ -268,8 +281,6 @@ def image_page():
     d.add("LTEXT", 343, 6402, 0, 0, 0, 0)
     d.add("COMBO", 346, None, 0, 0, 0, 0)
     d.add("PUSHBUTTON", 347, 6405, 0, 0, 0, 0)
-    d.add("CUSTOM", 320, None, 132, y + 17, 60, 40, "QELBITMAP_CTL")
-    d.add("LTEXT", 32, None, 196, y + 17, 49, 40)
     common_page_bottom(d, 170)
     d.add("CUSTOM", 60, None, 7, 199, 16, 12, "QELBITMAP_CTL")
     d.add("LTEXT", 70, None, 26, 201, 60, 8)
@@ -309,7 +320,7 @@ def device_page():
     d.add("PUSHBUTTON", 440, 10018, 7, y, 56, 14)
     d.add("PUSHBUTTON", 443, 10019, 67, y, 56, 14)
     d.add("PUSHBUTTON", 442, 7700, 127, y, 56, 14)
-    common_page_bottom(d, 180)
+    common_page_bottom(d, y + 19)
     d.add("CUSTOM", 60, None, 7, 199, 16, 12, "QELBITMAP_CTL")
     return d
 
@@ -401,6 +412,8 @@ def control_rc(kind, ident, label, x, y, cx, cy, extra):
         cls = f'"{extra}"'
     if extra == "group":
         style |= WS_GROUP | WS_TABSTOP
+    if extra == "hidden":
+        style &= ~WS_VISIBLE
     if extra == "number":
         style |= 0x2000
     if cx == 0:

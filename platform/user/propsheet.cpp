@@ -122,7 +122,8 @@ HWND EnsurePage(Sheet* s, int i) {
   GetWindowRect(s->tab, &rc);
   MapWindowPoints(nullptr, s->hwnd, (POINT*)&rc, 2);
   SendMessageW(s->tab, TCM_ADJUSTRECT, FALSE, (LPARAM)&rc);
-  SetWindowPos(page, HWND_TOP, rc.left, rc.top, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+  // Above the tab control, which would otherwise paint over it.
+  SetWindowPos(page, HWND_TOP, rc.left, rc.top, 0, 0, SWP_NOSIZE);
   s->windows[size_t(i)] = page;
   return page;
 }

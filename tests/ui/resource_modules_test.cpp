@@ -80,6 +80,12 @@ TEST_F(ResourceModules, DialogsBuildWithTheSameControlsInBothLanguages) {
     for (auto [m, t] : {std::pair{en, te}, std::pair{ja, tj}}) {
       HWND dlg = CreateDialogIndirectParamW(m, static_cast<LPCDLGTEMPLATEW>(t), parent, NullDlg, 0);
       EXPECT_TRUE(dlg) << "every control class of the template exists; error " << GetLastError();
+      if (dlg && id == 200) {
+        EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 214))) << "the three-level radios start hidden";
+        WCHAR text[64] = {};
+        GetDlgItemTextW(dlg, 217, text, 64);
+        EXPECT_EQ(std::u16string(text), m == en ? u"Fine (600 x 1200 dpi)" : u"高精細 (600 x 1200 dpi)");
+      }
       if (dlg) DestroyWindow(dlg);
     }
   }
