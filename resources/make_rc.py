@@ -211,15 +211,17 @@ def job_options_page():
         c.edit_spin(261, 2515, 262, 263, label_w=40)
         c.check(264, 2518)
     right.group(260, 5308, scaling)
-    y = 172
-    d.add("PUSHBUTTON", 270, 11000, 7, y, 56, 14)
-    d.add("PUSHBUTTON", 271, 11001, 67, y, 56, 14)
-    d.add("PUSHBUTTON", 441, 11004, 127, y, 56, 14)
-    d.add("PUSHBUTTON", 272, 11002, 187, y, 58, 14)
-    d.add("LTEXT", 275, 11005, 7, y + 17, 110, 8)
-    d.add("LTEXT", 32, None, 132, y + 17, 113, 8)
-    d.add("CUSTOM", 60, None, 7, 199, 16, 12, "QELBITMAP_CTL")
-    d.add("LTEXT", 70, None, 26, 201, 100, 8)
+    y = left.y
+    d.add("PUSHBUTTON", 270, 11000, 7, y, 57, 14)
+    d.add("PUSHBUTTON", 271, 11001, 68, y, 57, 14)
+    d.add("PUSHBUTTON", 441, 11004, 7, y + 17, 57, 14)
+    d.add("PUSHBUTTON", 272, 11002, 68, y + 17, 57, 14)
+    d.add("LTEXT", 275, 11005, 7, y + 35, 118, 8)
+    # The settings summary has no room of its own on this page: the page
+    # shows it in place of the scaling label when it is asked to.
+    d.add("LTEXT", 32, None, 0, 0, 0, 0)
+    d.add("CUSTOM", 60, None, 132, 199, 16, 12, "QELBITMAP_CTL")
+    d.add("LTEXT", 70, None, 150, 201, 32, 8)
     d.add("PUSHBUTTON", 20, 2207, 185, 199, 60, 14)
     return d
 
@@ -418,7 +420,9 @@ def control_rc(kind, ident, label, x, y, cx, cy, extra):
         style |= 0x2000
     if cx == 0:
         style &= ~WS_VISIBLE  # controls the page shows in place of others
-    return f'    CONTROL {rc_text(label)}, {ident}, {cls}, 0x{style:08X}, {x}, {y}, {cx}, {cy}'
+    # CONTROL adds WS_VISIBLE unless the style takes it away.
+    visible = "" if style & WS_VISIBLE else " | NOT 0x10000000"
+    return f'    CONTROL {rc_text(label)}, {ident}, {cls}, 0x{style:08X}{visible}, {x}, {y}, {cx}, {cy}'
 
 
 def main():

@@ -81,6 +81,9 @@ TEST_F(ResourceModules, DialogsBuildWithTheSameControlsInBothLanguages) {
       HWND dlg = CreateDialogIndirectParamW(m, static_cast<LPCDLGTEMPLATEW>(t), parent, NullDlg, 0);
       EXPECT_TRUE(dlg) << "every control class of the template exists; error " << GetLastError();
       if (dlg && id == 200) {
+        ShowWindow(parent, SW_SHOW);
+        ShowWindow(dlg, SW_SHOW);
+        EXPECT_TRUE(IsWindowVisible(GetDlgItem(dlg, 218)));
         EXPECT_FALSE(IsWindowVisible(GetDlgItem(dlg, 214))) << "the three-level radios start hidden";
         WCHAR text[64] = {};
         GetDlgItemTextW(dlg, 217, text, 64);
