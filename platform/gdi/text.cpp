@@ -73,7 +73,9 @@ struct Face {
 
 // A face for a family, weight and slant; cached for the process.
 Face* MatchFace(const std::string& family, int weight, bool italic) {
-  static std::map<std::tuple<std::string, int, bool>, Face*> cache;
+  // Faces live to the end of the process; the table is never destroyed, so
+  // they stay reachable (no teardown order to get wrong at exit).
+  static auto& cache = *new std::map<std::tuple<std::string, int, bool>, Face*>;
   auto key = std::make_tuple(family, weight, italic);
   auto it = cache.find(key);
   if (it != cache.end()) return it->second;
@@ -122,7 +124,7 @@ cairo_scaled_font_t* Scaled(Face* f, double px, double angle) {
 
 RealFont* Realize(const LOGFONTW& lf) {
   std::lock_guard<std::recursive_mutex> lock(FontLock());
-  static std::map<std::tuple<std::string, LONG, LONG, BYTE, LONG, BYTE>, RealFont*> cache;
+  static auto& cache = *new std::map<std::tuple<std::string, LONG, LONG, BYTE, LONG, BYTE>, RealFont*>;
   std::string family = Utf8(lf.lfFaceName);
   auto key = std::make_tuple(family, lf.lfHeight, lf.lfWeight, lf.lfItalic, lf.lfEscapement, lf.lfUnderline);
   auto it = cache.find(key);

@@ -164,7 +164,11 @@ void InvalidateTree(Window* w) {
 
 static void ResizeBacking(Window* w) {
   if (w->style & WS_CHILD) return;
-  int cx = std::max(1, int(w->rect.right - w->rect.left)), cy = std::max(1, int(w->rect.bottom - w->rect.top));
+  // A window larger than any screen is drawn in its first 4096 x 4096
+  // pixels (a template can ask for 32767 dialog units).
+  constexpr int kMaxBacking = 4096;
+  int cx = std::clamp(int(w->rect.right - w->rect.left), 1, kMaxBacking);
+  int cy = std::clamp(int(w->rect.bottom - w->rect.top), 1, kMaxBacking);
   if (!w->backing || w->backing->width != cx || w->backing->height != cy) {
     w->backing = gdi::MakeBitmap(cx, cy, 32);
     std::fill(w->backing->pixels.begin(), w->backing->pixels.end(), gdi::Pix(SysColour(COLOR_BTNFACE)));
