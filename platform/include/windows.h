@@ -28,3 +28,6 @@
 #if __has_include("win/user.h")
 #include "win/user.h"
 #endif
+#if __has_include("win/printui.h")
+#include "win/printui.h"
+#endif

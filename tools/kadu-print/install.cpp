@@ -196,6 +196,34 @@ bool EnsurePrinter(const std::u16string& driver, std::string* error) {
   return true;
 }
 
+bool InstallInterfaceLibrary(std::u16string* path, std::string* error) {
+  HMODULE m = LoadLibraryW(u"KADU_UI.DLL");
+  if (!m) {
+    *error = "the interface library KADU_UI cannot be found";
+    return false;
+  }
+  WCHAR built[MAX_PATH] = {};
+  GetModuleFileNameW(m, built, MAX_PATH);
+  FreeLibrary(m);
+  std::string from = kw::WorldMapPath(built);
+  std::u16string dir = DriverDirectory();
+  std::string folder = kw::WorldMapPath(dir);
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!CopyInto(from, folder, error)) return false;
+  std::string copied = folder + "/" + fs::path(from).filename().string();
+  if (fs::path(from).filename() != "KADU_UI.DLL") fs::rename(copied, folder + "/KADU_UI.DLL", ec);
+  // The resource modules are built beside the library.
+  for (const auto& entry : fs::directory_iterator(fs::path(from).parent_path(), ec)) {
+    std::string name = entry.path().filename().string();
+    if ((name.rfind("KADUS", 0) == 0 || name.rfind("KADUR", 0) == 0) && entry.path().extension() == ".DLL" &&
+        !CopyInto(entry.path().string(), folder, error))
+      return false;
+  }
+  *path = dir + u"\\KADU_UI.DLL";
+  return true;
+}
+
 void ReleaseModelData() { kadu::ModelStoreFree(); }
 
 }  // namespace kadu_print

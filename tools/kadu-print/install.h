@@ -16,6 +16,10 @@ bool ResolveModel(const std::string& name, std::u16string* driver, std::string* 
 // runs the model-data load of the interface side so that the caches the
 // renderer reads exist. The printer is named after the driver.
 bool EnsurePrinter(const std::u16string& driver, std::string* error);
+// Copies the interface library as built, with its resource modules, into the
+// driver folder (where the spooler would load it from) and gives its Windows
+// path there.
+bool InstallInterfaceLibrary(std::u16string* path, std::string* error);
 // Frees what the model-data load keeps.
 void ReleaseModelData();
 

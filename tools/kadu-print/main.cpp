@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "kw/wide.h"
+#include "tools/kadu-print/capabilities.h"
 #include "tools/kadu-print/install.h"
 #include "tools/kadu-print/job.h"
 #include "tools/kadu-print/options.h"
@@ -54,6 +55,11 @@ int main(int argc, char** argv) {
   bool built = BuildJobDevmode(printer, job.printer, settings, &job.devmode, &error);
   ClosePrinter(printer);
   if (!built) return Fail(error);
+  if (opt.capabilities) {
+    bool ok = PrintCapabilities(job.printer, job.devmode, stdout, &error);
+    ReleaseModelData();
+    return ok ? 0 : Fail(error);
+  }
   if (opt.listSettings) {
     ListSettings(job.devmode, stdout);
     ReleaseModelData();

@@ -9,6 +9,7 @@ const char* UsageText() {
   return R"(Usage: kadu-print [--world DIR] [--model NAME] [--set FIELD=VALUE]... [--pages N]
                   [--page-image FILE.pbm]... [--engine-path auto|page|band] -o FILE
        kadu-print [--world DIR] [--model NAME] --list-settings
+       kadu-print [--world DIR] [--model NAME] [--set FIELD=VALUE]... --capabilities
        kadu-print --list-models
 
 Prints a document through the KADU rendering library into a job file: the
@@ -33,6 +34,8 @@ bytes the spooler would send to the printer (PJL, PCL, HP-GL/2).
                      (the banding loop).
   --list-settings    print every setting's name, value and accepted values.
   --list-models      print the models that can be installed.
+  --capabilities     print every answer of the interface library's
+                     DrvDeviceCapabilities for the printer and settings.
   -o FILE            the job file; written only when the whole job succeeded.
   --help             this text.
 )";
@@ -106,12 +109,14 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
       out->listSettings = true;
     } else if (a == "--list-models") {
       out->listModels = true;
+    } else if (a == "--capabilities") {
+      out->capabilities = true;
     } else {
       *error = "unknown argument \"" + a + "\" (see --help)";
       return false;
     }
   }
-  if (!out->help && !out->listSettings && !out->listModels && out->output.empty()) {
+  if (!out->help && !out->listSettings && !out->listModels && !out->capabilities && out->output.empty()) {
     *error = "no output file given (-o FILE)";
     return false;
   }

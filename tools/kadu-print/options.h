@@ -16,6 +16,7 @@ struct Options {
   std::string enginePath = "auto";                    // auto, page or band
   bool listSettings = false;
   bool listModels = false;
+  bool capabilities = false;                          // --capabilities
   bool help = false;
 };
 
