@@ -4,9 +4,9 @@
 #include <set>
 #include <string>
 
-#include "common/builtin_tables.h"
-#include "common/model_accessors.h"
-#include "common/model_store.h"
+#include "common/model/builtin_tables.h"
+#include "common/model/model_accessors.h"
+#include "common/model/model_store.h"
 #include "ui/lang_loader.h"
 #include "ui/ui_state.h"
 

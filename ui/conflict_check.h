@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "common/devmode_record.h"
-#include "common/model_record.h"
+#include "common/devmode/devmode_record.h"
+#include "common/model/model_record.h"
 #include "ui/sheet_context.h"
 #include "windows.h"
 

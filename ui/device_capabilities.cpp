@@ -6,13 +6,13 @@
 #include <cstring>
 #include <set>
 
-#include "common/builtin_tables.h"
-#include "common/devmode.h"
-#include "common/exception_report.h"
-#include "common/model_accessors.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
-#include "common/user_paper.h"
+#include "common/model/builtin_tables.h"
+#include "common/devmode/devmode.h"
+#include "common/report/exception_report.h"
+#include "common/model/model_accessors.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
+#include "common/model/user_paper.h"
 #include "kw/seh.h"
 #include "ui/lang_loader.h"
 #include "ui/sheet_setup.h"

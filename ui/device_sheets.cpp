@@ -1,6 +1,6 @@
 // DrvDevicePropertySheets: the printer properties (the Device options page).
-#include "common/devmode.h"
-#include "common/model_files.h"
+#include "common/devmode/devmode.h"
+#include "common/model/model_files.h"
 #include "ui/controls/control_classes.h"
 #include "ui/lang_loader.h"
 #include "ui/pages.h"

@@ -2,11 +2,11 @@
 // callers ask for without a sheet.
 #include <cstring>
 
-#include "common/devmode.h"
-#include "common/exception_report.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
-#include "common/user_paper.h"
+#include "common/devmode/devmode.h"
+#include "common/report/exception_report.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
+#include "common/model/user_paper.h"
 #include "kw/seh.h"
 #include "ui/controls/control_classes.h"
 #include "ui/lang_loader.h"

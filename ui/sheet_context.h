@@ -3,8 +3,8 @@
 #pragma once
 #include <cstdint>
 
-#include "common/devmode_record.h"
-#include "common/model_record.h"
+#include "common/devmode/devmode_record.h"
+#include "common/model/model_record.h"
 #include "windows.h"
 
 namespace kadu::ui {

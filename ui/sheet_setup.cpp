@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/devmode.h"
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/devmode/devmode.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "ui/lang_loader.h"
 #include "ui/ui_state.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "common/devmode_record.h"
+#include "common/devmode/devmode_record.h"
 #include "ui/sheet_context.h"
 #include "windows.h"
 

@@ -1,8 +1,8 @@
 #include "ui/ui_state.h"
 
-#include "common/model_files.h"
-#include "common/model_store.h"
-#include "common/user_paper.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
+#include "common/model/user_paper.h"
 #include "ui/export.h"
 
 namespace kadu::ui {

@@ -24,10 +24,5 @@
 #include "win/net.h"
 #include "win/printers.h"
 #include "win/monitor.h"
-// The window manager area is not in the layer yet.
-#if __has_include("win/user.h")
 #include "win/user.h"
-#endif
-#if __has_include("win/printui.h")
 #include "win/printui.h"
-#endif

@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include "common/devmode.h"
-#include "common/model_accessors.h"
-#include "common/model_store.h"
+#include "common/devmode/devmode.h"
+#include "common/model/model_accessors.h"
+#include "common/model/model_store.h"
 #include "kw/hooks_user.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/conflict_check.h"

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/devmode.h"
+#include "common/devmode/devmode.h"
 #include "kw/hooks_version.h"
 #include "kw/wide.h"
 #include "kw/world.h"

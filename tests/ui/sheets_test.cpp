@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "common/devmode.h"
+#include "common/devmode/devmode.h"
 #include "kw/hooks_user.h"
 #include "kw/hooks_version.h"
 #include "tests/ui/ui_fixture.h"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "common/model_files.h"
-#include "common/model_store.h"
+#include "common/model/model_files.h"
+#include "common/model/model_store.h"
 #include "kw/hooks_printers.h"
 #include "kw/hooks_user.h"
 #include "kw/wide.h"

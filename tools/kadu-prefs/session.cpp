@@ -3,8 +3,8 @@
 #include <filesystem>
 #include <vector>
 
-#include "common/devmode_ranges.h"
-#include "common/devmode_record.h"
+#include "common/devmode/devmode_ranges.h"
+#include "common/devmode/devmode_record.h"
 #include "kw/hooks_user.h"
 #include "kw/hooks_version.h"
 #include "kw/wide.h"

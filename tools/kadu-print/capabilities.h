@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "common/devmode_record.h"
+#include "common/devmode/devmode_record.h"
 
 namespace kadu_print {
 
