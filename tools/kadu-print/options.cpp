@@ -9,6 +9,7 @@ const char* UsageText() {
   return R"(Usage: kadu-print [--world DIR] [--model NAME] [--set FIELD=VALUE]... [--pages N]
                   [--page-image FILE.pbm]... [--engine-path auto|page|band] -o FILE
        kadu-print [--world DIR] [--model NAME] --list-settings
+       kadu-print [--world DIR] [--model NAME] [--set FIELD=VALUE]... --page-info
        kadu-print --list-models
 
 Prints a document through the KADU rendering library into a job file: the
@@ -33,6 +34,11 @@ bytes the spooler would send to the printer (PJL, PCL, HP-GL/2).
                      (the banding loop).
   --list-settings    print every setting's name, value and accepted values.
   --list-models      print the models that can be installed.
+  --page-info        print the page the driver gives the application for
+                     these settings: the logical page and its resolution,
+                     the sheet and the page's offset on it (device pixels),
+                     and the rendered page a --page-image is drawn into.
+                     Raster graphics mode unless --set wPrintMode=0 follows.
   -o FILE            the job file; written only when the whole job succeeded.
   --help             this text.
 )";
@@ -102,6 +108,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
         *error = std::string("--engine-path wants auto, page or band, not \"") + v + "\"";
         return false;
       }
+    } else if (a == "--page-info") {
+      out->pageInfo = true;
     } else if (a == "--list-settings") {
       out->listSettings = true;
     } else if (a == "--list-models") {
@@ -111,7 +119,7 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
       return false;
     }
   }
-  if (!out->help && !out->listSettings && !out->listModels && out->output.empty()) {
+  if (!out->help && !out->listSettings && !out->pageInfo && !out->listModels && out->output.empty()) {
     *error = "no output file given (-o FILE)";
     return false;
   }
