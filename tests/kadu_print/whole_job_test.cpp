@@ -235,7 +235,8 @@ TEST_P(WholeJob, EverySideHoldsItsPictures) {
 // Cases named DISABLED_ show faults not mended yet on this branch: landscape
 // pages whose printed rows run past the logical page's right edge (the raster
 // starts at the logical page's left edge whatever the landscape printable
-// area).
+// area), and the Japanese model's 300 dpi page, whose picture does not print
+// whole (not yet looked into).
 // Sides in printed order. A landscape page is printed turned clockwise (one
 // quarter turn); long-edge duplex on the desktop model's duplex unit turns the
 // back sides by 180 degrees.
@@ -250,9 +251,13 @@ const JobCase kCases[] = {
      {{{0}, 1}}},
     {"DISABLED_DeskDeltaRowLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2 --set wEncoderSelector=3", 1,
      {{{0}, 1}}},
-    {"Desk600Portrait", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-2", 1, {{{0}, 0}}},
-    {"DISABLED_Desk600Landscape", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-2 --set dmOrientation=2", 1,
+    {"Desk600Portrait", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3", 1, {{{0}, 0}}},
+    {"DISABLED_Desk600Landscape", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3 --set dmOrientation=2", 1,
      {{{0}, 1}}},
+    // Draft: 300 dpi, asked for by dpi and by level.
+    {"Desk300ByDpi", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=300", 1, {{{0}, 0}}},
+    {"Desk300ByLevel", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-1", 1, {{{0}, 0}}},
+    {"DISABLED_J3100Draft", "J3100", "--set dmDuplex=1 --set dmPrintQuality=300", 1, {{{0}, 0}}},
     // Japanese model: 600 dpi by default, A4.
     {"J3100Portrait", "J3100", "--set dmDuplex=1", 1, {{{0}, 0}}},
     {"J3100LongEdge", "J3100", "--set dmDuplex=2", 2, {{{0}, 0}, {{1}, 2}}},
