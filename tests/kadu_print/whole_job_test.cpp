@@ -157,6 +157,7 @@ struct JobCase {
   const char* settings;
   size_t pages;
   std::vector<SideWant> sides;
+  const char* fault = nullptr;  // a fault not mended yet: the case is skipped, saying which
 };
 
 class WholeJob : public WorldFixture, public ::testing::WithParamInterface<JobCase> {
@@ -185,6 +186,7 @@ class WholeJob : public WorldFixture, public ::testing::WithParamInterface<JobCa
 
 TEST_P(WholeJob, EverySideHoldsItsPictures) {
   const JobCase& c = GetParam();
+  if (c.fault) GTEST_SKIP() << "known fault, not mended yet: " << c.fault;
   std::string base = std::string("--model ") + c.model + " --set dwPageBorder=0 " + c.settings;
   std::string info;
   ASSERT_EQ(Run(base + " --page-info", &info), 0) << info;
@@ -232,7 +234,7 @@ TEST_P(WholeJob, EverySideHoldsItsPictures) {
   for (size_t i = 0; i < c.pages; ++i) EXPECT_EQ(seen[i], 1) << "page " << i;
 }
 
-// Cases named DISABLED_ show faults not mended yet on this branch: landscape
+// Cases with a fault show faults not mended yet on this branch (skipped): landscape
 // pages whose printed rows run past the logical page's right edge (the raster
 // starts at the logical page's left edge whatever the landscape printable
 // area), and the Japanese model's 300 dpi page, whose picture does not print
@@ -240,24 +242,32 @@ TEST_P(WholeJob, EverySideHoldsItsPictures) {
 // Sides in printed order. A landscape page is printed turned clockwise (one
 // quarter turn); long-edge duplex on the desktop model's duplex unit turns the
 // back sides by 180 degrees.
+constexpr const char* kLandscapeFault = "landscape rows run past the logical page's right edge";
+
 const JobCase kCases[] = {
     // Desktop model at its default quality: the 600 × 1200 form.
     {"DeskPortrait", "2630dn", "--set dmDuplex=1", 1, {{{0}, 0}}},
-    {"DISABLED_DeskLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2", 1, {{{0}, 1}}},
+    {"DeskLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2", 1, {{{0}, 1}},
+     kLandscapeFault},
     {"DeskLongEdge", "2630dn", "--set dmDuplex=2", 2, {{{0}, 0}, {{1}, 2}}},
-    {"DISABLED_DeskLandscapeLongEdge", "2630dn", "--set dmDuplex=2 --set dmOrientation=2", 2, {{{0}, 1}, {{1}, 3}}},
+    {"DeskLandscapeLongEdge", "2630dn", "--set dmDuplex=2 --set dmOrientation=2", 2, {{{0}, 1}, {{1}, 3}},
+     kLandscapeFault},
     {"DeskShortEdge", "2630dn", "--set dmDuplex=3", 2, {{{0}, 0}, {{1}, 0}}},
-    {"DISABLED_DeskPackBitsLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2 --set wEncoderSelector=2", 1,
-     {{{0}, 1}}},
-    {"DISABLED_DeskDeltaRowLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2 --set wEncoderSelector=3", 1,
-     {{{0}, 1}}},
+    {"DeskPackBitsLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2 --set wEncoderSelector=2", 1,
+     {{{0}, 1}},
+     kLandscapeFault},
+    {"DeskDeltaRowLandscape", "2630dn", "--set dmDuplex=1 --set dmOrientation=2 --set wEncoderSelector=3", 1,
+     {{{0}, 1}},
+     kLandscapeFault},
     {"Desk600Portrait", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3", 1, {{{0}, 0}}},
-    {"DISABLED_Desk600Landscape", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3 --set dmOrientation=2", 1,
-     {{{0}, 1}}},
+    {"Desk600Landscape", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3 --set dmOrientation=2", 1,
+     {{{0}, 1}},
+     kLandscapeFault},
     // Draft: 300 dpi, asked for by dpi and by level.
     {"Desk300ByDpi", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=300", 1, {{{0}, 0}}},
     {"Desk300ByLevel", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-1", 1, {{{0}, 0}}},
-    {"DISABLED_J3100Draft", "J3100", "--set dmDuplex=1 --set dmPrintQuality=300", 1, {{{0}, 0}}},
+    {"J3100Draft", "J3100", "--set dmDuplex=1 --set dmPrintQuality=300", 1, {{{0}, 0}},
+     "the 300 dpi page does not print whole"},
     // Japanese model: 600 dpi by default, A4.
     {"J3100Portrait", "J3100", "--set dmDuplex=1", 1, {{{0}, 0}}},
     {"J3100LongEdge", "J3100", "--set dmDuplex=2", 2, {{{0}, 0}, {{1}, 2}}},
