@@ -202,6 +202,9 @@ BOOL ComputePaperGeometry(PDEV* pdev) {
   if (l.rotated) {
     TurnPaperRecord(&l.outputPaper);
     TurnPaperRecord(&l.sheetPaper);
+    // The rest of the driver sees the rotated page in the DEVMODE copy too:
+    // the job header then tells the printer the sheet as it is fed.
+    std::swap(pdev->devmode.dm.dmPaperWidth, pdev->devmode.dm.dmPaperLength);
   }
   ComputePageSize(pdev);
   ComputeLogicalPage(pdev);

@@ -115,7 +115,9 @@ long PageSizeValue(const PDEV* p) {
   return PjlPaperRowOf(code).pclSize;
 }
 
-long PageTextLength(const PDEV* p) { return PjlPaperRowOf(JobPaperCode(p)).textLength * 6 / 4; }
+// The paper table's text length as it stands: the 6/4 step belongs to the
+// job header's own page size sequence only.
+long PageTextLength(const PDEV* p) { return PjlPaperRowOf(JobPaperCode(p)).textLength; }
 
 void WriteEnvelopeOffset(PDEV* p, int direction) {
   if (!EnvMode(p) || (direction != 1 && direction != 2)) return;

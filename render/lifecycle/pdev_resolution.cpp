@@ -15,9 +15,15 @@ bool LevelOffered(const kadu::ModelInfo& info, int level) {
   return row >= 0 && size_t(row) < kadu::kQualityTableSize;
 }
 
-// The sub-mode of the first offered level giving `dpi` (a DMRES level is
-// looked up directly).
-DWORD SubModeFor(const kadu::ModelInfo& info, int quality, DWORD dpi) {
+// The sub-mode of the level the user chose (`uiLevel`, paired with a dpi
+// value) when it gives `dpi`, else of the first offered level giving it (a
+// DMRES level is looked up directly). Two levels of one dpi differ in their
+// sub-mode: the dpi alone would always print the first.
+DWORD SubModeFor(const kadu::ModelInfo& info, int quality, int uiLevel, DWORD dpi) {
+  if (quality >= 0 && uiLevel >= -4 && uiLevel <= -1 && LevelOffered(info, uiLevel)) {
+    const kadu::QualityRow& row = kadu::kQualityTable[info.qualityType[uiLevel + 4]];
+    if (row.dpi == dpi) return row.code & kSubModeBits;
+  }
   for (int level = -4; level <= -1; ++level) {
     if (!LevelOffered(info, level)) continue;
     const kadu::QualityRow& row = kadu::kQualityTable[info.qualityType[level + 4]];
@@ -33,7 +39,7 @@ void ChooseResolution(PDEV* pdev) {
   int quality = pdev->devmode.dm.dmPrintQuality;
   int dpi = kadu::QualityResolution(info, &quality);
   pdev->resolution = (dpi == 300 || dpi == 600 || dpi == 1200) ? DWORD(dpi) : 600;
-  pdev->subMode = SubModeFor(info, quality, pdev->resolution);
+  pdev->subMode = SubModeFor(info, quality, pdev->devmode.priv.wUiQuality, pdev->resolution);
   if (pdev->resolution == 1200 && (pdev->model->info.features & kadu::kTrue1200)) pdev->subMode |= SUBMODE_TRUE1200;
 }
 

@@ -54,10 +54,14 @@ BOOL SendBlock(void* context, RasterBlockKind kind, const BYTE* block, DWORD cou
 
 DWORD WorkingResolution(const PDEV* pdev) { return DWORD(pdev->devmode.dm.dmYResolution); }
 
-// The 1200 dpi modes that print 600 dots across halve every row.
+// The 1200 dpi modes that print 600 dots across halve every row. That is
+// every page rendered at 1200 dpi but true 1200, the 600 × 1200 sub-mode of a
+// 600 dpi level included: its rows are printed 600 dots to the inch too, so a
+// row left at 1200 dots runs twice the page's width (and a page rendered
+// rotated off the sheet).
 bool HalvesAcross(const PDEV* pdev) {
-  if (pdev->bandState.divisor != 1 || pdev->resolution != 1200) return false;
-  return !(WorkingResolution(pdev) == 1200 && (pdev->subMode & SUBMODE_TRUE1200));
+  if (pdev->bandState.divisor != 1 || WorkingResolution(pdev) != 1200) return false;
+  return !(pdev->subMode & SUBMODE_TRUE1200);
 }
 
 RasterMethod MethodOf(const PDEV* pdev) {

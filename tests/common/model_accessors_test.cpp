@@ -161,7 +161,8 @@ TEST_F(Accessors, Qualities) {
   EXPECT_EQ(QualityCodeOfLevel(*office_, -4), 128);  // true 1200
   EXPECT_EQ(QualityCodeOfLevel(*office_, -3), 2);
   EXPECT_EQ(QualityCodeOfLevel(*office_, -1), 16);
-  EXPECT_EQ(QualityCodeOfLevel(*desk_, -4), -1);  // not offered
+  EXPECT_EQ(QualityCodeOfLevel(*desk_, -4), 1);   // 600 x 1200
+  EXPECT_EQ(QualityCodeOfLevel(*desk_, -1), -1);  // not offered
   EXPECT_EQ(QualityCodeOfLevel(*desk_, 0), -1);
   EXPECT_EQ(QualityCodeOfLevel(*desk_, -5), -1);
 }

@@ -217,7 +217,7 @@ TEST_F(DevmodeWorld, ShippedModelsAtAGlance) {
   DecodedDevmode desk = Decode(Default(kDesk));
   EXPECT_EQ(desk["dmPaperSize"], 1);         // Letter in a Letter country
   EXPECT_EQ(desk["dmPrintQuality"], 600);
-  EXPECT_EQ(desk["wUiQuality"], -2);
+  EXPECT_EQ(desk["wUiQuality"], -4);  // the 600 x 1200 level
   EXPECT_EQ(desk["wDeviceOptions"], 0x8);
   EXPECT_EQ(desk["dmFields"], 0x9F13);
   DecodedDevmode office = Decode(Default(kOffice));

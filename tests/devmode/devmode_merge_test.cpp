@@ -228,11 +228,11 @@ TEST_F(Merge, ResolutionPairing) {
     return [quality] { return Public({{"dmFields", DM_PRINTQUALITY}, {"dmPrintQuality", quality}}); };
   };
   Run({
-      {"desk 1200: not offered, the model default", kDesk, q(1200), {{"dmPrintQuality", 600}, {"wUiQuality", -2}}},
-      {"desk 300", kDesk, q(300), {{"dmPrintQuality", 300}, {"wUiQuality", -1}}},
-      {"desk -1", kDesk, q(-1), {{"dmPrintQuality", 300}, {"wUiQuality", -1}}},
+      {"desk 1200: not offered, the model default", kDesk, q(1200), {{"dmPrintQuality", 600}, {"wUiQuality", -4}}},
+      {"desk 300", kDesk, q(300), {{"dmPrintQuality", 300}, {"wUiQuality", -2}}},
+      {"desk -1: not offered, the level below", kDesk, q(-1), {{"dmPrintQuality", 300}, {"wUiQuality", -2}}},
       {"desk -3", kDesk, q(-3), {{"dmPrintQuality", 600}, {"wUiQuality", -3}}},
-      {"desk -5", kDesk, q(-5), {{"dmPrintQuality", 600}, {"wUiQuality", -2}}},
+      {"desk -5", kDesk, q(-5), {{"dmPrintQuality", 600}, {"wUiQuality", -4}}},
       {"office -5: the default code in both", kOffice, q(-5), {{"dmPrintQuality", -3}, {"wUiQuality", -3}}},
       {"office -4", kOffice, q(-4), {{"dmPrintQuality", -4}, {"wUiQuality", -4}}},
       {"office 1200", kOffice, q(1200), {{"dmPrintQuality", -4}, {"wUiQuality", -4}}},
@@ -247,7 +247,7 @@ TEST_F(Merge, ResolutionPairing) {
        {{"dmPrintQuality", -3}, {"wUiQuality", -3}}},
       {"a private block whose level names none", kDesk,
        [&] { return Own(kDesk, {{"dmFields", kF}, {"wUiQuality", 0}}); },
-       {{"dmPrintQuality", 600}, {"wUiQuality", -2}}},
+       {{"dmPrintQuality", 600}, {"wUiQuality", -4}}},
       {"resolution 600: the flag at 452 is cleared", kDesk, [&] { return Own(kDesk, {{"flag452", 1}}); },
        {{"flag452", 0}}},
       {"resolution 300: the flag at 452 stays", kOffice,

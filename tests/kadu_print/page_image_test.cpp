@@ -157,19 +157,21 @@ TEST_P(PageImage, DecodesToThePicture) {
 }
 
 // The DirectRaster model (4550fx) always sends method 131; the desk model
-// (2630dn) sends method 5 unless the selector asks for 2 or 3.
+// (2630dn) sends method 5 unless the selector asks for 2 or 3. The desk
+// model's default quality is its 600 × 1200 form, whose rows print at half
+// the dots across: these cases choose its plain 600 dpi level (-3).
 INSTANTIATE_TEST_SUITE_P(
     Table, PageImage,
-    ::testing::Values(ImageCase{"Adaptive600Page", "2630dn", "--set dmDuplex=1", "page", 5, 1, false},
-                      ImageCase{"Adaptive600Band", "2630dn", "--set dmDuplex=1", "band", 5, 1, false},
-                      ImageCase{"AdaptiveDuplexTurnsPageTwo", "2630dn", "--set dmDuplex=2", "page", 5, 1, true},
-                      ImageCase{"PackBitsPage", "2630dn", "--set dmDuplex=1 --set wEncoderSelector=2", "page", 2, 1,
+    ::testing::Values(ImageCase{"Adaptive600Page", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3", "page", 5, 1, false},
+                      ImageCase{"Adaptive600Band", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3", "band", 5, 1, false},
+                      ImageCase{"AdaptiveDuplexTurnsPageTwo", "2630dn", "--set dmDuplex=2 --set dmPrintQuality=-3", "page", 5, 1, true},
+                      ImageCase{"PackBitsPage", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3 --set wEncoderSelector=2", "page", 2, 1,
                                 false},
-                      ImageCase{"DeltaRowBand", "2630dn", "--set dmDuplex=1 --set wEncoderSelector=3", "band", 3, 1,
+                      ImageCase{"DeltaRowBand", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3 --set wEncoderSelector=3", "band", 3, 1,
                                 false},
                       ImageCase{"Predictive600Page", "4550fx", "--set dmDuplex=1", "page", 131, 1, false},
                       ImageCase{"Predictive600Band", "4550fx", "--set dmDuplex=1", "band", 131, 1, false},
-                      ImageCase{"AdaptiveLandscapePage", "2630dn", "--set dmDuplex=1 --set dmOrientation=2", "page",
+                      ImageCase{"AdaptiveLandscapePage", "2630dn", "--set dmDuplex=1 --set dmPrintQuality=-3 --set dmOrientation=2", "page",
                                 5, 1, false, true},
                       ImageCase{"PredictiveLandscapeBand", "4550fx", "--set dmDuplex=1 --set dmOrientation=2",
                                 "band", 131, 1, false, true},

@@ -5,6 +5,7 @@
 
 #include "render/job/pjl_header.h"
 #include "render/job/pjl_trailer.h"
+#include "render/vector/gl2_state.h"
 #include "tests/render/pjl_fixture.h"
 
 namespace kadu_test {
@@ -327,13 +328,22 @@ TEST_F(PjlHeader, TrailerEndsEveryJob) {
             Esc("~E~%-12345X@PJL\r\n@PJL RDYMSG DISPLAY = \"\"\n@PJL EOJ NAME = \"End \"\n~%-12345X"));
 }
 
+// The window flag is set at every page start (and with the PDEV): a device
+// job ends with "IW;" unless its page cleared the window itself.
 TEST_F(PjlHeader, DeviceTrailerClosesTheInputWindow) {
   PDEV& p = NewPdev(kDesk, kDeskDriver);
-  p.gl2InputWindow = TRUE;
+  Gl2StateResetPage(&p);
   ASSERT_TRUE(WriteJobTrailer(&p, TRUE));
   EXPECT_EQ(Flushed(), Esc("~%0BIW;~%0A~E~%-12345X@PJL\r\n@PJL RDYMSG DISPLAY = \"\"\n"
                            "@PJL EOJ NAME = \"End \"\n~%-12345X"));
-  EXPECT_FALSE(p.gl2InputWindow);
+}
+
+TEST_F(PjlHeader, DeviceTrailerAfterTheWindowWasClearedSendsNoWindow) {
+  PDEV& p = NewPdev(kDesk, kDeskDriver);
+  Gl2StateResetPage(&p);
+  p.gl2.windowSet = FALSE;
+  ASSERT_TRUE(WriteJobTrailer(&p, TRUE));
+  EXPECT_EQ(Flushed().find("IW"), std::string::npos);
 }
 
 }  // namespace

@@ -105,6 +105,45 @@ bool DriveEngine(const JobRequest& job, const OpenJob& spool, std::string* error
 
 }  // namespace
 
+bool QueryPageInfo(const JobRequest& job, PageInfo* out, std::string* error) {
+  HMODULE module = LoadLibraryW(kDriverFile);
+  if (!module) {
+    *error = "the installed rendering library cannot be loaded (" + LastErrorText() + ")";
+    return false;
+  }
+  kw::EngineHost* host = kw::EngineHostOpen(module, {});
+  bool ok = host != nullptr;
+  if (ok) {
+    kw::EnginePdevArgs args;
+    args.devmode = &job.devmode.dm;
+    args.deviceName = job.printer;
+    std::u16string name = job.printer;
+    if (!OpenPrinterW(name.data(), &args.printer, nullptr)) args.printer = nullptr;
+    ok = args.printer && kw::EngineHostEnablePdev(host, args) != FALSE;
+    if (ok) {
+      const GDIINFO& g = kw::EngineHostGdiInfo(host);
+      out->width = long(g.ulHorzRes);
+      out->height = long(g.ulVertRes);
+      out->dpiX = long(g.ulLogPixelsX);
+      out->dpiY = long(g.ulLogPixelsY);
+      out->paperWidth = g.szlPhysSize.cx;
+      out->paperHeight = g.szlPhysSize.cy;
+      out->offsetX = g.ptlPhysOffset.x;
+      out->offsetY = g.ptlPhysOffset.y;
+      if (const SURFOBJ* so = kw::EngineHostSurfaceObject(host)) {
+        out->surfaceWidth = so->sizlBitmap.cx;
+        out->surfaceHeight = so->sizlBitmap.cy;
+      }
+      kw::EngineHostDisablePdev(host);
+    }
+    if (args.printer) ClosePrinter(args.printer);
+    kw::EngineHostClose(host);
+  }
+  if (!ok) *error = "the rendering library refused the settings (" + LastErrorText() + ")";
+  FreeLibrary(module);
+  return ok;
+}
+
 bool RunJob(const JobRequest& job, std::string* error) {
   std::error_code ec;
   fs::path target = fs::absolute(job.output, ec);

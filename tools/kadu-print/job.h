@@ -22,4 +22,15 @@ struct JobRequest {
 // failure.
 bool RunJob(const JobRequest& job, std::string* error);
 
+// The page the driver gives the application for these settings (its GDIINFO)
+// and the surface the engine draws a page picture into.
+struct PageInfo {
+  long width = 0, height = 0;          // logical page in pixels (HORZRES, VERTRES)
+  long dpiX = 0, dpiY = 0;             // pixels per inch
+  long paperWidth = 0, paperHeight = 0;  // the sheet in pixels
+  long offsetX = 0, offsetY = 0;       // the logical page's place on the sheet
+  long surfaceWidth = 0, surfaceHeight = 0;  // the rendered page a picture is drawn into
+};
+bool QueryPageInfo(const JobRequest& job, PageInfo* out, std::string* error);
+
 }  // namespace kadu_print

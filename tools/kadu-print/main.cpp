@@ -51,7 +51,7 @@ int main(int argc, char** argv) {
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return Fail("cannot open the printer " + kw::Narrow(name));
   auto settings = opt.settings;
   // Page images are printed in raster graphics mode.
-  if (!job.images.empty()) settings.insert(settings.begin(), {"wPrintMode", "1"});
+  if (!job.images.empty() || opt.pageInfo) settings.insert(settings.begin(), {"wPrintMode", "1"});
   bool built = BuildJobDevmode(printer, job.printer, settings, &job.devmode, &error);
   ClosePrinter(printer);
   if (!built) return Fail(error);
@@ -63,6 +63,16 @@ int main(int argc, char** argv) {
   if (opt.listSettings) {
     ListSettings(job.devmode, stdout);
     ReleaseModelData();
+    return 0;
+  }
+  if (opt.pageInfo) {
+    PageInfo info;
+    bool got = QueryPageInfo(job, &info, &error);
+    ReleaseModelData();
+    if (!got) return Fail(error);
+    std::printf("logical-page %ld %ld\nresolution %ld %ld\nsheet %ld %ld\noffset %ld %ld\nrendered-page %ld %ld\n",
+                info.width, info.height, info.dpiX, info.dpiY, info.paperWidth, info.paperHeight, info.offsetX,
+                info.offsetY, info.surfaceWidth, info.surfaceHeight);
     return 0;
   }
   job.blankPages = opt.pages;

@@ -10,6 +10,7 @@ const char* UsageText() {
                   [--page-image FILE.pbm]... [--engine-path auto|page|band] -o FILE
        kadu-print [--world DIR] [--model NAME] --list-settings
        kadu-print [--world DIR] [--model NAME] [--set FIELD=VALUE]... --capabilities
+       kadu-print [--world DIR] [--model NAME] [--set FIELD=VALUE]... --page-info
        kadu-print --list-models
 
 Prints a document through the KADU rendering library into a job file: the
@@ -36,6 +37,11 @@ bytes the spooler would send to the printer (PJL, PCL, HP-GL/2).
   --list-models      print the models that can be installed.
   --capabilities     print every answer of the interface library's
                      DrvDeviceCapabilities for the printer and settings.
+  --page-info        print the page the driver gives the application for
+                     these settings: the logical page and its resolution,
+                     the sheet and the page's offset on it (device pixels),
+                     and the rendered page a --page-image is drawn into.
+                     Raster graphics mode unless --set wPrintMode=0 follows.
   -o FILE            the job file; written only when the whole job succeeded.
   --help             this text.
 )";
@@ -105,6 +111,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
         *error = std::string("--engine-path wants auto, page or band, not \"") + v + "\"";
         return false;
       }
+    } else if (a == "--page-info") {
+      out->pageInfo = true;
     } else if (a == "--list-settings") {
       out->listSettings = true;
     } else if (a == "--list-models") {
@@ -116,7 +124,8 @@ bool ParseOptions(int argc, char** argv, Options* out, std::string* error) {
       return false;
     }
   }
-  if (!out->help && !out->listSettings && !out->listModels && !out->capabilities && out->output.empty()) {
+  if (!out->help && !out->listSettings && !out->pageInfo && !out->listModels && !out->capabilities &&
+      out->output.empty()) {
     *error = "no output file given (-o FILE)";
     return false;
   }

@@ -15,6 +15,7 @@ struct Options {
   std::string output;
   std::string enginePath = "auto";                    // auto, page or band
   bool listSettings = false;
+  bool pageInfo = false;                             // --page-info
   bool listModels = false;
   bool capabilities = false;                          // --capabilities
   bool help = false;
