@@ -1,5 +1,10 @@
 // One status poll of a local (parallel or USB) port by the status thread.
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/printer_queries.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
+#include "langmon/status_poll.h"
 
 namespace langmon {
 namespace {

@@ -1,7 +1,8 @@
 // Status of printers on network ports, read by SNMP through the driver's
 // network modules. Not wired yet: the network probe recognises no port, so
 // network ports pass data without status.
-#include "langmon/operations.h"
+#include "langmon/network_status.h"
+#include "langmon/status_codes.h"
 
 namespace langmon {
 

@@ -1,7 +1,7 @@
 // The bidirectional parallel port device ("Bi" + port name) and the driver
 // service behind it. Not wired yet: the device is taken as absent and
 // nothing is installed.
-#include "langmon/operations.h"
+#include "langmon/parallel_service.h"
 
 namespace langmon {
 

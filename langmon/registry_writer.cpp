@@ -1,7 +1,8 @@
 // The port's registry writes. They are meant to run on a registry thread of
 // the port; until it exists the write is made at once on the caller's thread,
 // through the same spooler callbacks.
-#include "langmon/operations.h"
+#include "langmon/monitor_settings.h"
+#include "langmon/registry_writer.h"
 
 namespace langmon {
 

@@ -1,7 +1,7 @@
 // Access to a port's shared status block. The block and its named mutex are
 // made by the status monitor link; until then a port has no block and the
 // monitor runs without status publication.
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
 
 namespace langmon {
 

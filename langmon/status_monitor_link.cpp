@@ -1,7 +1,7 @@
 // The link to the outside status monitor program: starting it in the user's
 // session, and the warning check that holds a job's first write while the
 // user decides. Not wired yet: no program is started and jobs always print.
-#include "langmon/operations.h"
+#include "langmon/status_monitor_link.h"
 
 namespace langmon {
 
