@@ -33,6 +33,18 @@
 #if __has_include("win/thread.h")
 #include "win/thread.h"
 #endif
+#if __has_include("win/mapping.h")
+#include "win/mapping.h"
+#endif
+#if __has_include("win/process.h")
+#include "win/process.h"
+#endif
+#if __has_include("win/devices.h")
+#include "win/devices.h"
+#endif
+#if __has_include("win/service.h")
+#include "win/service.h"
+#endif
 #if __has_include("win/version.h")
 #include "win/version.h"
 #endif
