@@ -40,3 +40,5 @@ KW_API void WINAPI Sleep(DWORD milliseconds);
 
 KW_API DWORD WINAPI GetTickCount(void);
 KW_API ULONGLONG WINAPI GetTickCount64(void);
+
+KW_API void WINAPI GetLocalTime(LPSYSTEMTIME time);
