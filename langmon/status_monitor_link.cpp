@@ -65,7 +65,9 @@ bool ReadProgramPath(PortRecord* p) {
   path[n / sizeof(WCHAR)] = 0;  // the value's terminator is not trusted
   if (WideCharToMultiByte(CP_OEMCP, 0, path, -1, p->warningApp, kNameChars, nullptr, nullptr) <= 0) return false;
   lstrcpynA(p->warningAppFolder, p->warningApp, kNameChars);
-  if (char* cut = std::strrchr(p->warningAppFolder, '\\')) *cut = '\0';
+  char* cut = std::strrchr(p->warningAppFolder, '\\');
+  if (char* slash = std::strrchr(p->warningAppFolder, '/'); slash && (!cut || slash > cut)) cut = slash;
+  if (cut) *cut = '\0';
   return p->warningApp[0] != '\0';
 }
 
@@ -355,7 +357,9 @@ void EnsureStatusMonitor(PortRecord* p) {
   if (!process) return;  // not started: the job prints without it
   if (AtLeast(p->osMajor, p->osMinor, 6, 0)) {
     start = GetTickCount();
-    while (!ModePublished(p) && Elapsed(start) < kModeWait && !p->closing) SleepUnlocked(p->monitor, 1);
+    while (!ModePublished(p) && Elapsed(start) < kModeWait && !p->closing &&
+           WaitForSingleObject(process, 0) == WAIT_TIMEOUT)
+      SleepUnlocked(p->monitor, 1);
   }
   AddProcess(p, session, process);
 }

@@ -11,6 +11,6 @@ cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKADU_BENCH=OFF \
   -DCMAKE_C_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread -fno-omit-frame-pointer" \
   -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" -DCMAKE_SHARED_LINKER_FLAGS="-fsanitize=thread" >/dev/null
-cmake --build build-tsan -j "${JOBS:-2}" --target langmon_tests
+cmake --build build-tsan -j "${JOBS:-2}" --target langmon_tests kadu-statusmon
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-  ./build-tsan/tests/langmon/langmon_tests --gtest_filter='ConcurrencyTest.*:MonitorTest.*' --gtest_repeat="${REPEAT:-3}"
+  ./build-tsan/tests/langmon/langmon_tests --gtest_filter='ConcurrencyTest.*:MonitorTest.*:StatusMonitorLinkTest.*' --gtest_repeat="${REPEAT:-3}"

@@ -7,6 +7,9 @@
 #include <dirent.h>
 #include <unistd.h>
 
+#include <signal.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -22,8 +25,14 @@ struct SharedHeader {
   uint32_t magic;
   uint32_t kind;
   uint64_t payload;
-  int32_t handles;  // open handles in every process, under the world's object lock
+  int32_t handles;  // unused; kept for the layout
   char name[512];
+  // Processes holding handles, under the world's object lock. A process that
+  // died holding some is dropped when found, as the kernel closes a dead
+  // process's handles on Windows.
+  struct Holder {
+    int32_t pid, count;
+  } holders[128];
 };
 static_assert(sizeof(SharedHeader) <= kHeaderBytes);
 
@@ -70,6 +79,38 @@ class ObjectLock {
   int fd_;
 };
 
+void Prune(SharedHeader* h) {
+  for (auto& e : h->holders)
+    if (e.pid && e.pid != getpid() && ::kill(e.pid, 0) != 0 && errno == ESRCH) e = SharedHeader::Holder{0, 0};
+}
+
+// Counts one more handle of this process; false when the table is full.
+bool Hold(SharedHeader* h) {
+  Prune(h);
+  SharedHeader::Holder* free = nullptr;
+  for (auto& e : h->holders) {
+    if (e.pid == getpid()) {
+      ++e.count;
+      return true;
+    }
+    if (!e.pid && !free) free = &e;
+  }
+  if (!free) return false;
+  *free = SharedHeader::Holder{getpid(), 1};
+  return true;
+}
+
+// Drops one handle of this process; true when no process holds any.
+bool Unhold(SharedHeader* h) {
+  bool any = false;
+  for (auto& e : h->holders) {
+    if (e.pid == getpid() && --e.count <= 0) e = SharedHeader::Holder{0, 0};
+  }
+  Prune(h);
+  for (auto& e : h->holders) any |= e.pid != 0;
+  return !any;
+}
+
 SharedSegment* Map(int fd, const std::string& shmName, size_t bytes) {
   void* p = ::mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
   if (p == MAP_FAILED) return nullptr;
@@ -114,7 +155,12 @@ SharedSegment* SharedOpen(SharedKind kind, const std::string& name, size_t paylo
       SetLastError(ERROR_INVALID_HANDLE);
       return nullptr;
     }
-    ++h->handles;
+    if (!Hold(h)) {
+      ::munmap(h, s->mapped);
+      delete s;
+      SetLastError(ERROR_TOO_MANY_OPEN_FILES);
+      return nullptr;
+    }
     return s;
   }
   if (!mayCreate) {
@@ -135,7 +181,7 @@ SharedSegment* SharedOpen(SharedKind kind, const std::string& name, size_t paylo
   SharedHeader* h = s->header;
   h->kind = uint32_t(kind);
   h->payload = payload;
-  h->handles = 1;
+  Hold(h);
   std::strncpy(h->name, name.c_str(), sizeof h->name - 1);
   if (init) init(reinterpret_cast<char*>(h) + kHeaderBytes);
   h->magic = kMagic;
@@ -150,7 +196,7 @@ void SharedClose(SharedSegment* s) {
   if (!s) return;
   {
     ObjectLock lock;
-    if (--s->header->handles <= 0) ::shm_unlink(s->shmName.c_str());
+    if (Unhold(s->header)) ::shm_unlink(s->shmName.c_str());
   }
   ::munmap(s->header, s->mapped);
   delete s;
