@@ -7,21 +7,13 @@
 
 #include "langmon/block_access.h"
 #include "langmon/monitor_settings.h"
+#include "langmon/names.h"
 
 namespace langmon {
 namespace {
 
 constexpr DWORD kMutexWait = 5000;
 constexpr DWORD kErrorInvalidBlockLength = 1106;
-
-// The port name as both sides name the block: cut at the first "," and
-// without a trailing ":".
-void CutPortName(const char* port, char* out, size_t chars) {
-  lstrcpynA(out, port, int(chars));
-  if (char* comma = std::strchr(out, ',')) *comma = '\0';
-  size_t n = std::strlen(out);
-  if (n > 0 && out[n - 1] == ':') out[n - 1] = '\0';
-}
 
 void InitialiseBlock(SharedStatusBlock* b) {
   std::memset(b, 0, sizeof *b);
