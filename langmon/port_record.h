@@ -2,6 +2,7 @@
 // field of a port record is guarded by the monitor lock.
 #pragma once
 #include "langmon/shared_block.h"
+#include "langmon/snmp_records.h"
 #include "windows.h"
 
 namespace langmon {
@@ -158,11 +159,11 @@ struct PortRecord {
   char driverFolder[kNameChars];
   char ipAddress[kNameChars];
   HMODULE snmpModule;
-  void* snmpOpen;
-  void* snmpPost;
-  void* snmpClose;
+  SnmpOpenPortFn snmpOpen;
+  SnmpPostFn snmpPost;
+  SnmpClosePortFn snmpClose;
   LONG snmpSession;
-  PVOID snmpReply;
+  SnmpReply* snmpReply;  // the last reply, a copy owned by the port
   DWORD snmpReplyError;
   BOOL snmpPending, snmpArrived;
   BOOL winsockStarted;

@@ -129,6 +129,7 @@ BOOL WINAPI StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD L
     p->portType = p->portSubtype = kTypeNetwork;
     p->network = TRUE;
     p->noStatus = FALSE;
+    NetworkStartup(p);
   }
   if (!IsLocalType(p->portType) && p->portType != kTypeNetwork) p->noStatus = TRUE;
   ReadPrinterSettings(p);

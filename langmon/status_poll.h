@@ -2,6 +2,7 @@
 // header, the status thread's poll and the status before a job.
 #pragma once
 #include "langmon/port_record.h"
+#include "langmon/status_codes.h"
 
 namespace langmon {
 // bidi_detect.cpp
@@ -12,6 +13,8 @@ BOOL SendStatusHeader(PortRecord* p);
 
 // local_poll.cpp
 void PollLocalStatus(PortRecord* p, BOOL first);
+// A poll's codes become the port's: reported when they change, alarm state set or cleared.
+void ApplyPolledCodes(PortRecord* p, const Codes& c);
 
 // pre_job_status.cpp — the printer's status before a job's first data (for
 // the warning check): FALSE when the status query cannot be written.
