@@ -11,6 +11,10 @@
 // "AgentPort" (REG_DWORD, the agents' UDP port, default 161) and "Community"
 // (REG_SZ, default "public"). Only the request's first time value is used:
 // one try, waiting that long.
+//
+// The module stays mapped once loaded (linked "nodelete"): the SNMP library
+// keeps process-wide state that cannot be set up again after a teardown, and
+// a session's thread may still be finishing requests after its close.
 #include <condition_variable>
 #include <deque>
 #include <map>

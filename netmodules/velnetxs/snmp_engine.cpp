@@ -14,9 +14,10 @@ namespace {
 
 constexpr size_t kMaxSubIds = 128;
 
+std::once_flag g_once;
+
 void InitOnce() {
-  static std::once_flag once;
-  std::call_once(once, [] {
+  std::call_once(g_once, [] {
     // A library inside a driver reads no configuration and keeps no state on disk.
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DISABLE_PERSISTENT_LOAD, 1);
@@ -25,6 +26,8 @@ void InitOnce() {
     netsnmp_ds_set_int(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_WARNINGS, 0);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIB_ERRORS, 0);
     netsnmp_ds_set_string(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_MIBDIRS, "");
+    // Nor does it write to the host program's standard error: OIDs here are numeric, no MIB is needed.
+    netsnmp_register_loghandler(NETSNMP_LOGHANDLER_NONE, LOG_DEBUG);
     init_snmp("velnetxs");
   });
 }
