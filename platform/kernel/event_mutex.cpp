@@ -82,6 +82,35 @@ timespec MonotonicDeadline(DWORD ms) {
   return t;
 }
 
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define KW_THREAD_SANITIZER 1
+#endif
+#endif
+
+#ifdef KW_THREAD_SANITIZER
+// The thread sanitizer does not see pthread_mutex_clocklock (it would report
+// every later unlock as the unlock of a free mutex), so its builds wait by
+// trying, in short real-time steps, until the same deadline.
+int TimedLock(pthread_mutex_t* m, DWORD ms) {
+  timespec t = MonotonicDeadline(ms);
+  for (;;) {
+    int rc = pthread_mutex_trylock(m);
+    if (rc != EBUSY) return rc;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    if (now.tv_sec > t.tv_sec || (now.tv_sec == t.tv_sec && now.tv_nsec >= t.tv_nsec)) return ETIMEDOUT;
+    timespec pause{0, 200000};
+    nanosleep(&pause, nullptr);
+  }
+}
+#else
+int TimedLock(pthread_mutex_t* m, DWORD ms) {
+  timespec t = MonotonicDeadline(ms);
+  return pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &t);
+}
+#endif
+
 }  // namespace
 
 DWORD SharedMutexWait(Waitable* w, DWORD ms, std::unique_lock<std::mutex>& lock) {
@@ -94,8 +123,7 @@ DWORD SharedMutexWait(Waitable* w, DWORD ms, std::unique_lock<std::mutex>& lock)
   } else if (ms == INFINITE) {
     rc = pthread_mutex_lock(m);
   } else {
-    timespec t = MonotonicDeadline(ms);
-    rc = pthread_mutex_clocklock(m, CLOCK_MONOTONIC, &t);
+    rc = TimedLock(m, ms);
   }
   DWORD result;
   switch (rc) {
