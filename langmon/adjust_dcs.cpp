@@ -5,7 +5,13 @@
 #include <cstdio>
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/monitor_settings.h"
+#include "langmon/printer_queries.h"
+#include "langmon/registry_writer.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
 #include "langmon/pjl_strings.h"
 
 namespace langmon {

@@ -2,7 +2,11 @@
 // set (network ports: by SNMP).
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/device_id.h"
+#include "langmon/lower_port.h"
+#include "langmon/network_status.h"
+#include "langmon/status_poll.h"
 
 namespace langmon {
 

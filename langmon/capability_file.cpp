@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/monitor_settings.h"
 
 namespace langmon {
 namespace {

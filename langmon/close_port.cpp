@@ -1,6 +1,8 @@
 // ClosePort: the port's threads end, the lower port closes and the record goes.
 #include "langmon/entry_points.h"
-#include "langmon/operations.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/port_list.h"
 
 namespace langmon {
 

@@ -3,7 +3,7 @@
 // terminated and may hold any bytes.
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/device_id.h"
 
 namespace langmon {
 namespace {

@@ -4,7 +4,13 @@
 #include <cstring>
 
 #include "langmon/entry_points.h"
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/network_status.h"
+#include "langmon/printer_access.h"
+#include "langmon/status_thread.h"
 
 namespace langmon {
 namespace {

@@ -1,5 +1,10 @@
 // One status poll of a local (parallel or USB) port by the status thread.
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/printer_queries.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
+#include "langmon/status_poll.h"
 
 namespace langmon {
 namespace {
@@ -26,7 +31,9 @@ void Renegotiate(PortRecord* p) {
   LowerControl(p, IOCTL_IEEE1284_NEGOTIATE, &p->modes, sizeof p->modes, nullptr, 0, nullptr);
 }
 
-void Apply(PortRecord* p, const Codes& c) {
+}  // namespace
+
+void ApplyPolledCodes(PortRecord* p, const Codes& c) {
   Classification k = ClassifyCode(ShownCode(c.primary, c.secondary, c.online), c.online);
   bool alarm = k.level == kLevelAlarm || k.level == kLevelFatalError;
   if (SameCodes(p, c)) {
@@ -42,8 +49,6 @@ void Apply(PortRecord* p, const Codes& c) {
     p->flags &= ~kAlarm;
   StoreCodes(p, c);
 }
-
-}  // namespace
 
 void PollLocalStatus(PortRecord* p, BOOL first) {
   if (!TryBeginReading(p)) return;  // a query is reading the replies; it applies them itself
@@ -74,6 +79,11 @@ void PollLocalStatus(PortRecord* p, BOOL first) {
         if (c.primary != kCodeNoAnswer) break;
       }
     }
+    if ((!got || c.primary == kCodeNoAnswer) && !KeepPolling(p)) {
+      // Cut short by the end of the job, not by a silent printer: nothing learnt.
+      EndReading(p);
+      return;
+    }
     if (!got || c.primary == kCodeNoAnswer) {
       c = kNoAnswer;
       got = true;
@@ -82,7 +92,7 @@ void PollLocalStatus(PortRecord* p, BOOL first) {
     }
   }
   if (!got) c = Codes{p->primary, p->secondary, p->online};
-  Apply(p, c);
+  ApplyPolledCodes(p, c);
   EndReading(p);
 }
 

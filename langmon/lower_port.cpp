@@ -1,5 +1,5 @@
 // Calls of the lower port monitor, always with the port's lower handle.
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
 
 namespace langmon {
 

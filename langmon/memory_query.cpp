@@ -2,7 +2,11 @@
 // and INFO MEMORY) and read from the reply.
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/printer_queries.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
 #include "langmon/pjl_strings.h"
 
 namespace langmon {

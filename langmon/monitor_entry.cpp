@@ -2,7 +2,10 @@
 #include <cstddef>
 
 #include "langmon/entry_points.h"
-#include "langmon/operations.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/monitor_settings.h"
+#include "langmon/port_list.h"
 
 namespace langmon {
 

@@ -2,7 +2,8 @@
 // only trusted when they are in these lists: a port handle must be a port
 // record of a live monitor, a monitor handle a live monitor record.
 // Lock order: the list lock, then a monitor lock; never the other way round.
-#include "langmon/operations.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
 
 namespace langmon {
 namespace {

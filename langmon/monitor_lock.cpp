@@ -1,7 +1,7 @@
 // The monitor lock. It is recursive (entry points call helpers that take it
 // again), so a wait that must not hold it leaves it at whatever depth the
 // caller holds it and takes it back to the same depth afterwards.
-#include "langmon/operations.h"
+#include "langmon/monitor_lock.h"
 
 namespace langmon {
 

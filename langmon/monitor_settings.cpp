@@ -2,7 +2,7 @@
 // callbacks (MONITORREG), with predefined root keys as parents.
 #include <cstdio>
 
-#include "langmon/operations.h"
+#include "langmon/monitor_settings.h"
 
 namespace langmon {
 namespace {

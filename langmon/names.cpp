@@ -1,5 +1,7 @@
 #include "langmon/names.h"
 
+#include <cstring>
+
 namespace langmon {
 
 void ToAnsiName(UINT codePage, LPCWSTR name, char (&out)[kNameChars + 1]) {
@@ -16,6 +18,13 @@ void ToAnsiName(UINT codePage, LPCWSTR name, char (&out)[kNameChars + 1]) {
 void CopyWideName(LPCWSTR name, WCHAR (&out)[kNameChars + 1]) {
   out[0] = 0;
   if (name) lstrcpynW(out, name, kNameChars + 1);
+}
+
+void CutPortName(const char* port, char* out, size_t chars) {
+  lstrcpynA(out, port, int(chars));
+  if (char* comma = std::strchr(out, ',')) *comma = '\0';
+  size_t n = std::strlen(out);
+  if (n > 0 && out[n - 1] == ':') out[n - 1] = '\0';
 }
 
 }  // namespace langmon

@@ -8,5 +8,8 @@ namespace langmon {
 // Converts with `codePage`, cut to 260 characters; a null name gives "".
 void ToAnsiName(UINT codePage, LPCWSTR name, char (&out)[kNameChars + 1]);
 void CopyWideName(LPCWSTR name, WCHAR (&out)[kNameChars + 1]);
+// The port name as named objects and devices carry it: cut at the first ","
+// and without a trailing ":".
+void CutPortName(const char* port, char* out, size_t chars);
 
 }  // namespace langmon

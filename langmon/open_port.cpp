@@ -4,7 +4,17 @@
 
 #include "langmon/entry_points.h"
 #include "langmon/names.h"
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/monitor_settings.h"
+#include "langmon/network_status.h"
+#include "langmon/parallel_service.h"
+#include "langmon/port_list.h"
+#include "langmon/printer_access.h"
+#include "langmon/registry_writer.h"
+#include "langmon/status_monitor_link.h"
 
 namespace langmon {
 namespace {

@@ -1,6 +1,6 @@
 // The Windows version the monitor adapts to (MONITOR2 size, read chunk,
 // registry hive of the AdjustDCS value, the status monitor's sessions).
-#include "langmon/operations.h"
+#include "langmon/monitor_settings.h"
 
 namespace langmon {
 

@@ -2,7 +2,8 @@
 // port name's prefix, then a dotted IPv4 address.
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/network_status.h"
+#include "langmon/port_list.h"
 
 namespace langmon {
 namespace {

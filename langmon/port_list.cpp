@@ -2,7 +2,15 @@
 // name without regard to case.
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/monitor_settings.h"
+#include "langmon/network_status.h"
+#include "langmon/port_list.h"
+#include "langmon/printer_access.h"
+#include "langmon/registry_writer.h"
+#include "langmon/status_monitor_link.h"
+#include "langmon/status_thread.h"
 
 namespace langmon {
 

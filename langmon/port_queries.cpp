@@ -3,7 +3,10 @@
 #include <cstring>
 
 #include "langmon/entry_points.h"
-#include "langmon/operations.h"
+#include "langmon/monitor_list.h"
+#include "langmon/printer_queries.h"
+#include "langmon/registry_writer.h"
+#include "langmon/replies.h"
 
 namespace langmon {
 namespace {

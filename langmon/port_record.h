@@ -2,6 +2,7 @@
 // field of a port record is guarded by the monitor lock.
 #pragma once
 #include "langmon/shared_block.h"
+#include "langmon/snmp_records.h"
 #include "windows.h"
 
 namespace langmon {
@@ -70,7 +71,27 @@ struct CapabilityEntry {
   DWORD statusRequest;
 };
 
-struct StatusMonitorProcess;  // the status monitor link's list entry
+// A status monitor the port started, per console session.
+struct StatusMonitorProcess {
+  DWORD session;
+  HANDLE process;
+  StatusMonitorProcess* next;
+};
+
+// One registry write handed to the port's registry thread. The data is a
+// copy, so a requester that gave up waiting leaves nothing dangling.
+constexpr DWORD kRegistryDataBytes = 512;
+struct RegistryRequest {
+  HANDLE root;
+  char key[2 * kNameChars];
+  char value[kNameChars];
+  DWORD type;
+  BYTE data[kRegistryDataBytes];
+  DWORD size;
+  BOOL result;
+  DWORD error;
+  LONG busy;  // set by the requester, cleared by the thread (atomic access)
+};
 
 struct MonitorRecord;
 
@@ -127,18 +148,22 @@ struct PortRecord {
   DWORD readLength;
   // Status monitor link.
   HANDLE launcherThread, launcherEvent;
+  HANDLE launchedProcess;  // the launcher's last start, handed to the requester
+  DWORD launchedSession;
   HANDLE registryThread, registryRequestEvent, registryStopEvent;
+  RegistryRequest registryRequest;
   char warningApp[kNameChars];
+  char warningAppFolder[kNameChars];
   BOOL dayMarkWritten;
   // Network status.
   char driverFolder[kNameChars];
   char ipAddress[kNameChars];
   HMODULE snmpModule;
-  void* snmpOpen;
-  void* snmpPost;
-  void* snmpClose;
+  SnmpOpenPortFn snmpOpen;
+  SnmpPostFn snmpPost;
+  SnmpClosePortFn snmpClose;
   LONG snmpSession;
-  PVOID snmpReply;
+  SnmpReply* snmpReply;  // the last reply, a copy owned by the port
   DWORD snmpReplyError;
   BOOL snmpPending, snmpArrived;
   BOOL winsockStarted;

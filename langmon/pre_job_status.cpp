@@ -3,7 +3,12 @@
 #include <cstdio>
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/network_status.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
+#include "langmon/status_poll.h"
 #include "langmon/pjl_strings.h"
 
 namespace langmon {

@@ -1,7 +1,7 @@
 // The spooler's printer and job calls the monitor makes (ANSI forms).
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/printer_access.h"
 
 namespace langmon {
 namespace {

@@ -1,6 +1,7 @@
 // ReadPort: what the printer sent, straight from the lower port.
 #include "langmon/entry_points.h"
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_list.h"
 
 namespace langmon {
 

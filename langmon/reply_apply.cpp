@@ -1,6 +1,8 @@
 // What a status reply changes: the shared block's status list and code
 // words, the port's current codes, the spooler's status and the alarm state.
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
 
 namespace langmon {
 namespace {

@@ -4,7 +4,7 @@
 // is dropped whole. Works on any bytes, within `length`.
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/replies.h"
 #include "langmon/pjl_strings.h"
 
 namespace langmon {

@@ -1,7 +1,9 @@
 // Reading the printer's replies into the port's read buffer: in pieces of
 // the port's read chunk, and, for a PJL printer, on until the reply is
 // complete (it ends with a form feed).
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/replies.h"
 
 namespace langmon {
 namespace {

@@ -5,7 +5,18 @@
 
 #include "langmon/entry_points.h"
 #include "langmon/names.h"
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/monitor_settings.h"
+#include "langmon/network_status.h"
+#include "langmon/printer_access.h"
+#include "langmon/printer_queries.h"
+#include "langmon/replies.h"
+#include "langmon/status_monitor_link.h"
+#include "langmon/status_poll.h"
+#include "langmon/status_thread.h"
 
 namespace langmon {
 namespace {
@@ -118,6 +129,7 @@ BOOL WINAPI StartDocPort(HANDLE hPort, LPWSTR pPrinterName, DWORD JobId, DWORD L
     p->portType = p->portSubtype = kTypeNetwork;
     p->network = TRUE;
     p->noStatus = FALSE;
+    NetworkStartup(p);
   }
   if (!IsLocalType(p->portType) && p->portType != kTypeNetwork) p->noStatus = TRUE;
   ReadPrinterSettings(p);

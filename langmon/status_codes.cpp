@@ -2,7 +2,7 @@
 // searched table by table in a fixed order (the first match wins).
 #include <initializer_list>
 
-#include "langmon/operations.h"
+#include "langmon/status_codes.h"
 
 namespace langmon {
 namespace {

@@ -2,7 +2,9 @@
 // printer's unsolicited status on and asks for the status at once.
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/lower_port.h"
+#include "langmon/status_codes.h"
+#include "langmon/status_poll.h"
 #include "langmon/pjl_strings.h"
 
 namespace langmon {

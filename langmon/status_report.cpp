@@ -1,5 +1,6 @@
 // The spooler's printer status from a status code.
-#include "langmon/operations.h"
+#include "langmon/printer_access.h"
+#include "langmon/status_codes.h"
 
 namespace langmon {
 

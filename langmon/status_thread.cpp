@@ -1,7 +1,10 @@
 // The port's status thread: while a job runs, it polls the printer's status
 // at the port's interval, at once when a write asks, and every 10 ms while
 // the printer is in alarm. It holds the monitor lock except while it waits.
-#include "langmon/operations.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/network_status.h"
+#include "langmon/status_poll.h"
+#include "langmon/status_thread.h"
 
 namespace langmon {
 namespace {

@@ -5,7 +5,15 @@
 #include <cstring>
 
 #include "langmon/entry_points.h"
-#include "langmon/operations.h"
+#include "langmon/block_access.h"
+#include "langmon/lower_port.h"
+#include "langmon/monitor_list.h"
+#include "langmon/monitor_lock.h"
+#include "langmon/printer_queries.h"
+#include "langmon/replies.h"
+#include "langmon/status_monitor_link.h"
+#include "langmon/status_poll.h"
+#include "langmon/status_thread.h"
 #include "langmon/pjl_strings.h"
 
 namespace langmon {

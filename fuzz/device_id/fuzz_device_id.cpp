@@ -3,7 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "langmon/operations.h"
+#include "langmon/device_id.h"
+#include "langmon/status_poll.h"
 
 using namespace langmon;
 

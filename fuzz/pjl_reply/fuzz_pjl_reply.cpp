@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "langmon/operations.h"
+#include "langmon/printer_queries.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
 
 using namespace langmon;
 

@@ -14,10 +14,10 @@ std::string ObjectNameA(LPCSTR name) {
   std::u16string w(size_t(n > 0 ? n : 1), u'\0');
   MultiByteToWideChar(CP_ACP, 0, name, -1, w.data(), n);
   w.resize(w.size() - 1);
-  return Narrow(w);
+  return ObjectNamespaceName(Narrow(w));
 }
 
-std::string ObjectNameW(LPCWSTR name) { return name && *name ? Narrow(name) : std::string(); }
+std::string ObjectNameW(LPCWSTR name) { return name && *name ? ObjectNamespaceName(Narrow(name)) : std::string(); }
 
 // Creates a named or unnamed object, or opens the existing one of that name
 // (last error ERROR_ALREADY_EXISTS). Called with the dispatcher lock held.

@@ -104,6 +104,8 @@ std::shared_ptr<Key> PredefinedKey(State& s, HKEY h) {
     case 0x80000003u: return s.tree.users;
     case 0x80000001u: return PathOf(s.tree.users, {kCurrentUserSid});
     case 0x80000000u: return PathOf(s.tree.machine, {u"SOFTWARE", u"Classes"});
+    case 0x80000005u:  // the hardware profile in use
+      return PathOf(s.tree.machine, {u"SYSTEM", u"CurrentControlSet", u"Hardware Profiles", u"Current"});
     default: return nullptr;
   }
 }

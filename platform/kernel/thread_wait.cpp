@@ -116,6 +116,13 @@ DWORD WaitObjects(const char* call, DWORD count, const HANDLE* handles, bool wai
       return WAIT_FAILED;
     }
   }
+  for (DWORD i = 0; i < count; ++i) {
+    if (ws[i]->shared && count > 1) {
+      SetLastError(ERROR_NOT_SUPPORTED);  // a mutex shared between processes is waited for alone
+      return WAIT_FAILED;
+    }
+  }
+  if (ws[0]->shared) return SharedMutexWait(ws[0], ms, lock);
   for (DWORD i = 0; i < count; ++i) ++ws[i]->waiters;
   DWORD self = GetCurrentThreadId();
   std::chrono::steady_clock::time_point deadline = RealDeadline(ms == INFINITE ? 0 : ms);
@@ -184,6 +191,7 @@ HANDLE WaitableHandle(Waitable* w) {
 void WaitableUnref(Waitable* w) {
   if (w->refs > 0 || w->waiters > 0) return;
   if (!w->name.empty()) D().names.erase(w->name);
+  SharedClose(w->shared);
   delete w;
 }
 

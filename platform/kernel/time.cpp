@@ -3,6 +3,7 @@
 // long waits pass quickly; at scale 1 it is real time.
 #include <time.h>
 
+#include <atomic>
 #include <mutex>
 #include <thread>
 
@@ -89,4 +90,37 @@ KW_API void WINAPI Sleep(DWORD milliseconds) {
     for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
   }
   std::this_thread::sleep_for(kw::RealDuration(milliseconds));
+}
+
+namespace kw {
+namespace {
+std::atomic<uint32_t> g_localDate{0};  // yyyymmdd set by a test, 0: the host's clock
+}  // namespace
+namespace hooks {
+void TimeSetLocalDate(WORD year, WORD month, WORD day) { g_localDate = uint32_t(year) * 10000 + month * 100u + day; }
+}  // namespace hooks
+}  // namespace kw
+
+KW_API void WINAPI GetLocalTime(LPSYSTEMTIME out) {
+  if (!out) return;
+  *out = SYSTEMTIME{};
+  if (uint32_t d = kw::g_localDate.load()) {
+    out->wYear = WORD(d / 10000);
+    out->wMonth = WORD(d / 100 % 100);
+    out->wDay = WORD(d % 100);
+    out->wHour = 12;
+    return;
+  }
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  tm t{};
+  localtime_r(&ts.tv_sec, &t);
+  out->wYear = WORD(t.tm_year + 1900);
+  out->wMonth = WORD(t.tm_mon + 1);
+  out->wDayOfWeek = WORD(t.tm_wday);
+  out->wDay = WORD(t.tm_mday);
+  out->wHour = WORD(t.tm_hour);
+  out->wMinute = WORD(t.tm_min);
+  out->wSecond = WORD(t.tm_sec);
+  out->wMilliseconds = WORD(ts.tv_nsec / 1000000);
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "kw/handle_table.h"
+#include "shared_objects.h"
 
 namespace kw {
 
@@ -23,6 +24,7 @@ struct Waitable {
   std::string name;          // named objects (UTF-8), empty when unnamed
   int refs = 0;              // handles and internal holds
   int waiters = 0;           // threads currently waiting on it
+  SharedSegment* shared = nullptr;  // named mutexes: the process-shared lock
 };
 
 std::mutex& DispatcherMutex();
@@ -40,6 +42,9 @@ Waitable* WaitableFind(const std::string& name);
 void WaitableNameAdd(Waitable* w, const std::string& name);
 // The waitable object behind a handle (any waitable kind), or nullptr.
 Waitable* WaitableFromHandle(HANDLE h);
+// Waits for a named (process-shared) mutex; called with the dispatcher
+// mutex held, which it leaves while it waits.
+DWORD SharedMutexWait(Waitable* w, DWORD ms, std::unique_lock<std::mutex>& lock);
 // Forgets a mutex the calling thread no longer owns.
 void ReleaseOwnedMutex(Waitable* w);
 

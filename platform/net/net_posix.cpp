@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <errno.h>
 #include <fcntl.h>
+#include <ifaddrs.h>
+#include <net/if.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -70,6 +72,30 @@ sockaddr_in ToPosix(Endpoint e) {
 int PosixSocket(int* err) {
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
   return fd < 0 ? Fail(err) : fd;
+}
+
+int PosixSocketUdp(int* err) {
+  int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP);
+  return fd < 0 ? Fail(err) : fd;
+}
+
+int PosixInterfaces(std::vector<Interface>* out, int* err) {
+  ifaddrs* all = nullptr;
+  if (::getifaddrs(&all) != 0) return Fail(err);
+  for (ifaddrs* i = all; i; i = i->ifa_next) {
+    if (!i->ifa_addr || i->ifa_addr->sa_family != AF_INET) continue;
+    Interface f{};
+    f.addr = reinterpret_cast<const sockaddr_in*>(i->ifa_addr)->sin_addr.s_addr;
+    if (i->ifa_netmask) f.netmask = reinterpret_cast<const sockaddr_in*>(i->ifa_netmask)->sin_addr.s_addr;
+    if ((i->ifa_flags & IFF_BROADCAST) && i->ifa_broadaddr)
+      f.broadcast = reinterpret_cast<const sockaddr_in*>(i->ifa_broadaddr)->sin_addr.s_addr;
+    f.up = (i->ifa_flags & IFF_UP) != 0;
+    f.loopback = (i->ifa_flags & IFF_LOOPBACK) != 0;
+    f.canBroadcast = (i->ifa_flags & IFF_BROADCAST) != 0;
+    out->push_back(f);
+  }
+  ::freeifaddrs(all);
+  return 0;
 }
 
 int PosixClose(int fd) { return ::close(fd); }

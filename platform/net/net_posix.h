@@ -15,6 +15,13 @@ struct Endpoint {
 };
 
 int PosixSocket(int* err);
+int PosixSocketUdp(int* err);
+// The machine's IPv4 interfaces.
+struct Interface {
+  uint32_t addr, netmask, broadcast;  // network byte order
+  bool up, loopback, canBroadcast;
+};
+int PosixInterfaces(std::vector<Interface>* out, int* err);
 int PosixClose(int fd);
 int PosixConnect(int fd, Endpoint to, int* err);
 int PosixBind(int fd, Endpoint at, int* err);

@@ -22,6 +22,8 @@ struct Faults {
   uint64_t sendBudget = 0;
   int sendError = 0;
   std::atomic<int> recvError{0};
+  bool fakeInterfaces = false;  // under mu
+  std::vector<kw::hooks::NetInterface> interfaces;
 };
 
 Faults& F() {
@@ -174,6 +176,70 @@ KW_API int WINAPI WSAPoll(LPWSAPOLLFD fds, ULONG count, INT timeout) {
   if (rc < 0) return Error(err);
   for (ULONG i = 0; i < count; ++i) fds[i].revents = rev[i];
   return rc;
+}
+
+KW_API SOCKET WINAPI WSASocketA(int af, int type, int protocol, LPWSAPROTOCOL_INFOA info, GROUP group, DWORD) {
+  if (info || group) {
+    WSASetLastError(WSAEINVAL);
+    return INVALID_SOCKET;
+  }
+  if (af == AF_INET && type == SOCK_DGRAM && (protocol == 0 || protocol == IPPROTO_UDP)) {
+    if (g_startups.load() <= 0) {
+      WSASetLastError(WSANOTINITIALISED);
+      return INVALID_SOCKET;
+    }
+    int err = 0;
+    int fd = PosixSocketUdp(&err);
+    if (fd < 0) {
+      WSASetLastError(err);
+      return INVALID_SOCKET;
+    }
+    return Wrap(fd);
+  }
+  return socket(af, type, protocol);
+}
+
+KW_API int WINAPI WSAIoctl(SOCKET s, DWORD code, LPVOID, DWORD, LPVOID out, DWORD outBytes, LPDWORD bytesReturned,
+                           LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE completion) {
+  if (Fd(s) < 0) return SOCKET_ERROR;
+  if (overlapped || completion) return Error(WSAEINVAL);
+  if (code != SIO_GET_INTERFACE_LIST) return Error(WSAEINVAL);
+  std::vector<Interface> list;
+  bool fake;
+  {
+    Faults& f = F();
+    std::lock_guard<std::mutex> lock(f.mu);
+    fake = f.fakeInterfaces;
+    if (fake) {
+      for (const kw::hooks::NetInterface& i : f.interfaces) {
+        uint32_t addr = htonl(i.addr);
+        list.push_back(Interface{addr, i.loopback ? htonl(0xFF000000u) : htonl(0xFFFFFF00u), 0, i.up, i.loopback,
+                                 false});
+      }
+    }
+  }
+  int err = 0;
+  if (!fake && PosixInterfaces(&list, &err) != 0) return Error(err);
+  size_t need = list.size() * sizeof(INTERFACE_INFO);
+  if (!out || outBytes < need) {
+    if (bytesReturned) *bytesReturned = DWORD(need);
+    return Error(WSAEFAULT);
+  }
+  auto* info = static_cast<INTERFACE_INFO*>(out);
+  for (const Interface& i : list) {
+    std::memset(info, 0, sizeof *info);
+    info->iiFlags = (i.up ? IFF_UP : 0) | (i.loopback ? IFF_LOOPBACK : 0) | (i.canBroadcast ? IFF_BROADCAST : 0);
+    auto fill = [](sockaddr_gen* g, uint32_t a) {
+      g->AddressIn.sin_family = AF_INET;
+      g->AddressIn.sin_addr.s_addr = a;
+    };
+    fill(&info->iiAddress, i.addr);
+    fill(&info->iiBroadcastAddress, i.broadcast);
+    fill(&info->iiNetmask, i.netmask);
+    ++info;
+  }
+  if (bytesReturned) *bytesReturned = DWORD(need);
+  return 0;
 }
 
 KW_NET_API SOCKET WINAPI socket(int af, int type, int protocol) {
@@ -360,7 +426,18 @@ void NetFailSendAfter(uint64_t bytes, int error) {
   f.sendError = error;
 }
 void NetFailRecv(int error) { net::F().recvError = error; }
+void NetSetInterfaces(const std::vector<NetInterface>& list) {
+  std::lock_guard<std::mutex> lock(net::F().mu);
+  net::F().fakeInterfaces = true;
+  net::F().interfaces = list;
+}
+void NetUseRealInterfaces() {
+  std::lock_guard<std::mutex> lock(net::F().mu);
+  net::F().fakeInterfaces = false;
+  net::F().interfaces.clear();
+}
 void NetResetFaults() {
+  NetUseRealInterfaces();
   NetFailConnect(0);
   NetSendLimit(0);
   NetFailSendAfter(0, 0);

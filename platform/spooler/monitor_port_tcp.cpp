@@ -13,6 +13,7 @@
 #include "kw/port_monitors.h"
 #include "kw/wide.h"
 #include "win/net.h"
+#include "win/registry.h"
 #include "win/thread.h"
 
 namespace kw {
@@ -306,8 +307,26 @@ VOID WINAPI Shutdown(HANDLE) {}
 }  // namespace
 
 void TcpPortDefine(const std::string& portName, const TcpPortConfig& config) {
-  std::lock_guard<std::mutex> lock(M().mu);
-  M().configs[Fold(portName)] = config;
+  {
+    std::lock_guard<std::mutex> lock(M().mu);
+    M().configs[Fold(portName)] = config;
+  }
+  // Where the system keeps a standard TCP/IP port's address, for programs
+  // that look a port up there (the driver's network probe does).
+  std::string key = std::string(kTcpPortsKey) + "\\" + portName;
+  HKEY h;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &h, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  bool dotted = inet_addr(config.host.c_str()) != INADDR_NONE;
+  const std::string& address = dotted ? config.host : std::string();
+  RegSetValueExA(h, "HostName", 0, REG_SZ, reinterpret_cast<const BYTE*>(config.host.c_str()),
+                 DWORD(config.host.size() + 1));
+  RegSetValueExA(h, "IPAddress", 0, REG_SZ, reinterpret_cast<const BYTE*>(address.c_str()), DWORD(address.size() + 1));
+  DWORD number = config.port, protocol = 1;  // 1: raw
+  RegSetValueExA(h, "PortNumber", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+  RegSetValueExA(h, "Protocol", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&protocol), sizeof protocol);
+  RegCloseKey(h);
 }
 
 void TcpPortsClear() {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "langmon/operations.h"
+#include "langmon/device_id.h"
 
 using namespace langmon;
 

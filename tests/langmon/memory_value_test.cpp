@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "langmon/operations.h"
+#include "langmon/printer_queries.h"
 
 using namespace langmon;
 

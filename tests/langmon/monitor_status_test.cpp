@@ -8,6 +8,7 @@
 #include "kw/handle_table.h"
 #include "kw/hooks_time.h"
 #include "langmon/entry_points.h"
+#include "langmon/status_poll.h"
 #include "tests/langmon/support/job_steps.h"
 #include "tests/langmon/support/monitor_fixture.h"
 

@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "langmon/operations.h"
+#include "langmon/replies.h"
+#include "langmon/status_codes.h"
 
 using namespace langmon;
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "langmon/operations.h"
+#include "langmon/status_codes.h"
 
 using namespace langmon;
 

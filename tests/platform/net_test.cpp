@@ -137,3 +137,32 @@ TEST_F(Net, ReceiveTimeoutFollowsTheClock) {
   closesocket(s);
   EXPECT_EQ(kw::hooks::NetOpenSockets(), open - 2);
 }
+
+TEST_F(Net, InterfaceListOfAUdpSocket) {
+  SOCKET s = WSASocketA(AF_INET, SOCK_DGRAM, IPPROTO_UDP, nullptr, 0, 0);
+  ASSERT_NE(s, INVALID_SOCKET);
+  INTERFACE_INFO list[20];
+  DWORD got = 0;
+  ASSERT_EQ(WSAIoctl(s, SIO_GET_INTERFACE_LIST, nullptr, 0, list, sizeof list, &got, nullptr, nullptr), 0);
+  ASSERT_EQ(got % sizeof(INTERFACE_INFO), 0u);
+  bool loopback = false;
+  for (DWORD i = 0; i < got / sizeof(INTERFACE_INFO); ++i)
+    if ((list[i].iiFlags & IFF_LOOPBACK) && list[i].iiAddress.AddressIn.sin_addr.s_addr == htonl(INADDR_LOOPBACK))
+      loopback = true;
+  EXPECT_TRUE(loopback);
+
+  kw::hooks::NetSetInterfaces({{0x7F000001, true, true}, {0xC0000202, false, false}});
+  ASSERT_EQ(WSAIoctl(s, SIO_GET_INTERFACE_LIST, nullptr, 0, list, sizeof list, &got, nullptr, nullptr), 0);
+  ASSERT_EQ(got, 2 * sizeof(INTERFACE_INFO));
+  EXPECT_EQ(list[0].iiFlags, DWORD(IFF_UP | IFF_LOOPBACK));
+  EXPECT_EQ(list[1].iiFlags, 0u);
+  EXPECT_EQ(list[1].iiAddress.AddressIn.sin_addr.s_addr, htonl(0xC0000202));
+  // Too small a buffer: the size needed.
+  EXPECT_EQ(WSAIoctl(s, SIO_GET_INTERFACE_LIST, nullptr, 0, list, sizeof list[0], &got, nullptr, nullptr),
+            SOCKET_ERROR);
+  EXPECT_EQ(WSAGetLastError(), WSAEFAULT);
+  EXPECT_EQ(got, 2 * sizeof(INTERFACE_INFO));
+  kw::hooks::NetUseRealInterfaces();
+  EXPECT_EQ(WSAIoctl(s, 0x12345678, nullptr, 0, list, sizeof list, &got, nullptr, nullptr), SOCKET_ERROR);
+  EXPECT_EQ(closesocket(s), 0);
+}

@@ -7,7 +7,7 @@
 namespace kw {
 
 enum class HandleKind : uint32_t {
-  File = 1, Thread, Event, Mutex, Semaphore, Mapping, Find, Printer, EventSource, Process, Socket, Other
+  File = 1, Thread, Event, Mutex, Semaphore, Mapping, Find, Printer, EventSource, Process, Socket, Other, Token, Service
 };
 
 // Registers an object; `close` runs once, when the last reference is closed.

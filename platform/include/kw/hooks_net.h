@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace kw::hooks {
 
@@ -14,6 +15,15 @@ void NetSendLimit(size_t bytes);
 void NetFailSendAfter(uint64_t bytes, int error);
 // Every recv fails with `error` while it is set; 0: off.
 void NetFailRecv(int error);
+// The interfaces SIO_GET_INTERFACE_LIST reports instead of the machine's
+// (addresses in host byte order), until NetUseRealInterfaces.
+struct NetInterface {
+  uint32_t addr;
+  bool up;
+  bool loopback;
+};
+void NetSetInterfaces(const std::vector<NetInterface>& list);
+void NetUseRealInterfaces();
 // Clears every injected failure.
 void NetResetFaults();
 // Sockets created and not yet closed.

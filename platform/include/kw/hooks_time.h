@@ -13,3 +13,11 @@ void TimeSetScale(DWORD factor);
 DWORD TimeScale();
 
 }  // namespace kw::hooks
+
+namespace kw::hooks {
+
+// Makes GetLocalTime report this date (time of day 12:00); a year of 0 goes
+// back to the host's clock.
+void TimeSetLocalDate(WORD year, WORD month, WORD day);
+
+}  // namespace kw::hooks

@@ -18,7 +18,12 @@ struct TcpPortConfig {
   std::string deviceId;
 };
 
-// Binds a port name (compared ignoring case) to a printer's address.
+// Where the standard TCP/IP ports are described in HKEY_LOCAL_MACHINE.
+inline constexpr char kTcpPortsKey[] = "System\\CurrentControlSet\\Control\\Print\\Monitors\\Standard TCP/IP Port\\Ports";
+
+// Binds a port name (compared ignoring case) to a printer's address, and
+// describes the port in the registry as the system does ("HostName",
+// "IPAddress", "PortNumber", "Protocol" under kTcpPortsKey\<port>).
 void TcpPortDefine(const std::string& portName, const TcpPortConfig& config);
 void TcpPortsClear();
 

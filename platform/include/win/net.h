@@ -33,6 +33,14 @@ typedef struct WSAData {
 #define AF_UNSPEC 0
 #define AF_INET 2
 #define SOCK_STREAM 1
+#define SOCK_DGRAM 2
+#define IPPROTO_UDP 17
+#define SIO_GET_INTERFACE_LIST 0x4004747FL
+#define IFF_UP 0x00000001
+#define IFF_BROADCAST 0x00000002
+#define IFF_LOOPBACK 0x00000004
+#define IFF_POINTTOPOINT 0x00000008
+#define IFF_MULTICAST 0x00000010
 #define IPPROTO_TCP 6
 #define SOL_SOCKET 0xffff
 #define SO_REUSEADDR 0x0004
@@ -91,6 +99,31 @@ struct sockaddr_in {
 };
 typedef struct sockaddr_in SOCKADDR_IN;
 
+// An interface address as SIO_GET_INTERFACE_LIST gives it (room for an old
+// IPv6 address in each).
+typedef union sockaddr_gen {
+  struct sockaddr Address;
+  struct sockaddr_in AddressIn;
+  BYTE AddressIn6Old[24];
+} sockaddr_gen;
+
+typedef struct _INTERFACE_INFO {
+  ULONG iiFlags;  // IFF_UP, IFF_LOOPBACK, ...
+  sockaddr_gen iiAddress;
+  sockaddr_gen iiBroadcastAddress;
+  sockaddr_gen iiNetmask;
+} INTERFACE_INFO, *LPINTERFACE_INFO;
+static_assert(sizeof(INTERFACE_INFO) == 76, "INTERFACE_INFO size");
+static_assert(offsetof(INTERFACE_INFO, iiAddress) == 4);
+static_assert(offsetof(INTERFACE_INFO, iiBroadcastAddress) == 28);
+static_assert(offsetof(INTERFACE_INFO, iiNetmask) == 52);
+
+typedef UINT GROUP;
+typedef struct _WSAPROTOCOL_INFOA WSAPROTOCOL_INFOA, *LPWSAPROTOCOL_INFOA;
+typedef struct _OVERLAPPED* LPWSAOVERLAPPED;
+typedef void(WINAPI* LPWSAOVERLAPPED_COMPLETION_ROUTINE)(DWORD error, DWORD transferred, LPWSAOVERLAPPED overlapped,
+                                                         DWORD flags);
+
 typedef struct addrinfo {
   int ai_flags;
   int ai_family;
@@ -145,6 +178,12 @@ KW_API int WINAPI WSAGetLastError(void);
 KW_API void WINAPI WSASetLastError(int error);
 KW_API int WINAPI closesocket(SOCKET s);
 KW_API int WINAPI ioctlsocket(SOCKET s, LONG cmd, ULONG* argp);
+// AF_INET stream (TCP) or datagram (UDP) sockets; no protocol info, groups or overlapped I/O.
+KW_API SOCKET WINAPI WSASocketA(int af, int type, int protocol, LPWSAPROTOCOL_INFOA info, GROUP group, DWORD flags);
+// SIO_GET_INTERFACE_LIST only: the IPv4 interfaces as INTERFACE_INFO entries.
+KW_API int WINAPI WSAIoctl(SOCKET s, DWORD code, LPVOID in, DWORD inBytes, LPVOID out, DWORD outBytes,
+                           LPDWORD bytesReturned, LPWSAOVERLAPPED overlapped,
+                           LPWSAOVERLAPPED_COMPLETION_ROUTINE completion);
 KW_API int WINAPI WSAPoll(LPWSAPOLLFD fds, ULONG count, INT timeout);
 
 KW_NET_API SOCKET WINAPI socket(int af, int type, int protocol);

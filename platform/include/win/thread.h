@@ -31,6 +31,7 @@ KW_API BOOL WINAPI ResetEvent(HANDLE event);
 KW_API HANDLE WINAPI CreateMutexA(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCSTR name);
 KW_API HANDLE WINAPI CreateMutexW(LPSECURITY_ATTRIBUTES attributes, BOOL initialOwner, LPCWSTR name);
 KW_API HANDLE WINAPI OpenMutexA(DWORD access, BOOL inherit, LPCSTR name);
+KW_API HANDLE WINAPI OpenMutexW(DWORD access, BOOL inherit, LPCWSTR name);
 KW_API BOOL WINAPI ReleaseMutex(HANDLE mutex);
 
 KW_API DWORD WINAPI WaitForSingleObject(HANDLE handle, DWORD milliseconds);
@@ -39,3 +40,5 @@ KW_API void WINAPI Sleep(DWORD milliseconds);
 
 KW_API DWORD WINAPI GetTickCount(void);
 KW_API ULONGLONG WINAPI GetTickCount64(void);
+
+KW_API void WINAPI GetLocalTime(LPSYSTEMTIME time);

@@ -10,7 +10,7 @@
 #include "kw/hooks_printers.h"
 #include "kw/hooks_waits.h"
 #include "kw/monitor_host.h"
-#include "langmon/operations.h"
+#include "langmon/monitor_lock.h"
 #include "tests/support/world_fixture.h"
 #include "windows.h"
 
