@@ -38,6 +38,10 @@ bool WriteReplacing(const std::u16string& path, const void* data, uint32_t size)
   DWORD written = 0;
   bool ok = WriteFile(f, data, size, &written, nullptr) && written == size;
   CloseHandle(f);
+  // Whatever else stands under the cache's name (a folder) is moved aside, not obeyed.
+  DWORD attributes = GetFileAttributesW(path.c_str());
+  if (ok && attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    MoveFileExW(path.c_str(), (path + u".damaged").c_str(), 0);
   if (ok) ok = MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING) != FALSE;
   if (!ok) DeleteFileW(tmp.c_str());
   return ok;

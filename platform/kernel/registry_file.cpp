@@ -6,6 +6,7 @@
 
 #include "kw/wide.h"
 #include "registry_internal.h"
+#include "win/eventlog.h"
 
 namespace kw::reg {
 namespace {
@@ -279,18 +280,19 @@ std::shared_ptr<Key> ParseSection(std::string_view line, Tree* tree) {
   return key;
 }
 
-void ParseValueLine(std::string_view line, Key* key) {
+bool ParseValueLine(std::string_view line, Key* key) {
   Value v;
   size_t pos = 0;
   if (line[0] == '@') {
     pos = 1;
   } else if (!ReadQuoted(line, &pos, &v.name)) {
-    return;
+    return false;
   }
-  if (pos >= line.size() || line[pos] != '=') return;
-  if (!ParseValueData(line.substr(pos + 1), &v)) return;
+  if (pos >= line.size() || line[pos] != '=') return false;
+  if (!ParseValueData(line.substr(pos + 1), &v)) return false;
   if (Value* old = FindValue(*key, v.name)) *old = std::move(v);
   else key->values.push_back(std::move(v));
+  return true;
 }
 
 }  // namespace
@@ -302,19 +304,47 @@ std::string Serialise(const Tree& tree, bool includeVolatile) {
   return out;
 }
 
-void Parse(const std::string& text, Tree* tree) {
+void Parse(const std::string& text, Tree* tree, std::vector<SkippedLine>* skipped) {
   std::shared_ptr<Key> key;
   size_t pos = 0;
+  size_t number = 0;
   while (pos < text.size()) {
+    ++number;
     size_t end = text.find('\n', pos);
     if (end == std::string::npos) end = text.size();
     std::string_view line(text.data() + pos, end - pos);
     pos = end + 1;
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
     if (line.empty() || line[0] == ';') continue;
-    if (line[0] == '[') key = ParseSection(line, tree);
-    else if (key) ParseValueLine(line, key.get());
+    if (number == 1 && line.substr(0, 14) == "KADU registry ") continue;
+    bool read = true;
+    if (line[0] == '[') {
+      key = ParseSection(line, tree);
+      read = key != nullptr;
+    } else if (key) {
+      read = ParseValueLine(line, key.get());
+    } else {
+      read = false;  // a value with no key before it
+    }
+    if (!read && skipped) skipped->push_back({number, std::string(line)});
   }
+}
+
+void ReportSkipped(const std::string& file, const std::vector<SkippedLine>& skipped) {
+  // Enough to find the damage; a file of flipped bits is not repeated whole.
+  constexpr size_t kShown = 20;
+  HANDLE log = RegisterEventSourceW(nullptr, u"Registry");
+  for (size_t i = 0; i < skipped.size() && i < kShown; ++i) {
+    std::string text = file + " line " + std::to_string(skipped[i].number) + " cannot be read and is skipped: " +
+                       skipped[i].text.substr(0, 200);
+    std::fprintf(stderr, "registry: %s\n", text.c_str());
+    std::u16string wide = kw::Widen(text);
+    LPCWSTR strings[] = {wide.c_str()};
+    if (log) ReportEventW(log, EVENTLOG_WARNING_TYPE, 0, 1, nullptr, 1, 0, strings, nullptr);
+  }
+  if (skipped.size() > kShown)
+    std::fprintf(stderr, "registry: %s: %zu more lines skipped\n", file.c_str(), skipped.size() - kShown);
+  if (log) DeregisterEventSource(log);
 }
 
 }  // namespace kw::reg

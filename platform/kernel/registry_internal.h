@@ -58,9 +58,16 @@ FILETIME Now();
 LONG Save();
 
 // Text form of the file: serialise and parse (parsing never fails; lines it
-// cannot read are skipped).
+// cannot read are skipped, and listed in *skipped when given).
+struct SkippedLine {
+  size_t number;  // from 1
+  std::string text;
+};
 std::string Serialise(const Tree& tree, bool includeVolatile);
-void Parse(const std::string& text, Tree* tree);
+void Parse(const std::string& text, Tree* tree, std::vector<SkippedLine>* skipped = nullptr);
+// A registry file with lines that cannot be read: each (up to a limit) is
+// reported on stderr and in the event log (source "Registry", warning 1).
+void ReportSkipped(const std::string& file, const std::vector<SkippedLine>& skipped);
 
 // Returns the injected error for one call of `call`, or ERROR_SUCCESS.
 LONG InjectedFault(kw::hooks::RegistryCall call);

@@ -72,7 +72,15 @@ void LoadLocked(State& s) {
   if (in) {
     std::stringstream ss;
     ss << in.rdbuf();
-    Parse(ss.str(), &s.tree);
+    std::vector<SkippedLine> skipped;
+    Parse(ss.str(), &s.tree, &skipped);
+    s.loaded = true;
+    // Reported once: the damaged file is kept aside and replaced by what was read.
+    if (!skipped.empty()) {
+      ReportSkipped(s.file, skipped);
+      std::ofstream(s.file + ".damaged", std::ios::binary) << ss.str();
+      Save();
+    }
   }
   s.loaded = true;
 }

@@ -154,6 +154,22 @@ TEST_F(RoundTrip, KaduPackToExtractorAndToThePythonReader) {
   }
 }
 
+// The package's SHA-256, for the publisher, as an independent tool computes it.
+TEST_F(RoundTrip, KaduPackPrintsThePackagesSha256) {
+  fs::path pkg = work_ / "small.exe";
+  std::string printed, reference;
+  ASSERT_EQ(Shell(kPack + " --quiet --stub " + kExtractor + " --out '" + pkg.string() + "' '" +
+                      (root_ / "small").string() + "'",
+                  &printed),
+            0)
+      << printed;
+  ASSERT_EQ(Shell("sha256sum '" + pkg.string() + "'", &reference), 0) << reference;
+  std::string line = "SHA-256 " + reference.substr(0, 64) + "  " + pkg.string() + "\n";
+  // The last line (notes about the tree come before it, on stderr).
+  ASSERT_GE(printed.size(), line.size()) << printed;
+  EXPECT_EQ(printed.substr(printed.size() - line.size()), line) << printed;
+}
+
 TEST_F(RoundTrip, PythonPackerToExtractor) {
   struct Producer {
     const char* tree;

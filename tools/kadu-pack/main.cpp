@@ -5,6 +5,7 @@
 #include <string>
 
 #include "pack.h"
+#include "package_digest.h"
 
 namespace {
 
@@ -15,11 +16,13 @@ const char kUsage[] =
     "  --stub EXTRACTOR  the bare extractor program to start the package with\n"
     "  --out PACKAGE     the package to write (replaced when it exists)\n"
     "  --level N         zlib compression level 0 (stored) to 9 (default 9)\n"
-    "  --quiet           print nothing but errors\n"
+    "  --quiet           print nothing but errors and the SHA-256 line\n"
     "  --help            show this text\n"
     "Members are stored in this order: a folder's files sorted by name (ASCII case\n"
     "ignored), then its sub-folders in the same order, each the same way. Names must\n"
-    "be representable in the ANSI code page; empty folders are not stored.\n";
+    "be representable in the ANSI code page; empty folders are not stored.\n"
+    "Last, the package's SHA-256 is printed as \"SHA-256 HEX  PACKAGE\": the archive\n"
+    "has no checksum of its own over member names, so publish it with the package.\n";
 
 }  // namespace
 
@@ -78,5 +81,11 @@ int main(int argc, char** argv) {
     std::printf("%zu members, %llu bytes packed into %llu, written to %s\n", members.size(),
                 static_cast<unsigned long long>(in), static_cast<unsigned long long>(packed), out.c_str());
   }
+  std::string digest;
+  if (!kadu::pack::PackageSha256(out, &digest, &error)) {
+    std::fprintf(stderr, "kadu-pack: %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("SHA-256 %s  %s\n", digest.c_str(), out.c_str());
   return 0;
 }

@@ -1,11 +1,14 @@
 #include "tools/kadu-print/install.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "common/model/model_files.h"
 #include "common/model/model_store.h"
 #include "kw/wide.h"
+#include "tools/kadu-print/driver_files.h"
+#include "tools/kadu-print/world_lock.h"
 #include "kw/world.h"
 #include "windows.h"
 
@@ -33,15 +36,11 @@ std::u16string DriverDirectory() {
   return std::u16string(buf) + u"\\3";
 }
 
-bool CopyInto(const std::string& from, const std::string& folder, std::string* error) {
-  std::error_code ec;
-  fs::path to = fs::path(folder) / fs::path(from).filename();
-  fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec);
-  if (ec) {
-    *error = "cannot copy " + from + " into the world folder: " + ec.message();
-    return false;
-  }
-  return true;
+// The folder whose model data files are installed: the shipped ones, or
+// $KADU_DRIVER_DATA (a driver update to try out).
+std::string DataFolder() {
+  const char* env = std::getenv("KADU_DRIVER_DATA");
+  return env && *env ? env : KADU_SOURCE_DATA_DIR;
 }
 
 // The rendering library as built, found the way the engine would load it.
@@ -57,20 +56,38 @@ std::string BuiltRenderer(std::string* error) {
   return kw::WorldMapPath(path);
 }
 
-bool CopyDriverFiles(const std::u16string& dir, std::string* error) {
-  std::string folder = kw::WorldMapPath(dir);
-  std::error_code ec;
-  fs::create_directories(folder, ec);
+// Each installed file and where it comes from.
+std::vector<std::pair<std::string, std::string>> DriverFiles(const std::u16string& dir, std::string* error) {
   std::string renderer = BuiltRenderer(error);
-  if (renderer.empty()) return false;
-  if (!CopyInto(renderer, folder, error)) return false;
-  std::error_code ignore;
+  if (renderer.empty()) return {};
+  std::string folder = kw::WorldMapPath(dir);
   // The engine asks for "KADU_UM.DLL"; the layer finds the built file under either name.
-  if (fs::path(renderer).filename() != "KADU_UM.DLL") fs::rename(folder + "/" + fs::path(renderer).filename().string(), folder + "/KADU_UM.DLL", ignore);
-  for (const char* f : kDataFiles)
-    if (!CopyInto(std::string(KADU_SOURCE_DATA_DIR) + "/" + f, folder, error)) return false;
+  std::vector<std::pair<std::string, std::string>> out{{renderer, folder + "/KADU_UM.DLL"}};
+  for (const char* f : kDataFiles) out.emplace_back(DataFolder() + "/" + f, folder + "/" + f);
   std::string dither = std::string(KADU_BUILD_DATA_DIR) + "/KADUDITH.DLL";
-  if (fs::exists(dither) && !CopyInto(dither, folder, error)) return false;
+  std::error_code ec;
+  if (fs::exists(dither, ec)) out.emplace_back(dither, folder + "/KADUDITH.DLL");
+  return out;
+}
+
+bool DriverFilesCurrent(const std::u16string& dir) {
+  std::string ignore;
+  auto files = DriverFiles(dir, &ignore);
+  if (files.empty()) return false;
+  for (const auto& [from, to] : files)
+    if (!SameFile(from, to)) return false;
+  return true;
+}
+
+bool CopyDriverFiles(const std::u16string& dir, std::string* error) {
+  std::error_code ec;
+  fs::create_directories(kw::WorldMapPath(dir), ec);
+  auto files = DriverFiles(dir, error);
+  if (files.empty()) return false;
+  for (const auto& [from, to] : files) {
+    bool changed = false;
+    if (!ReplaceIfChanged(from, to, &changed, error)) return false;
+  }
   return true;
 }
 
@@ -120,13 +137,84 @@ bool AddPrinterOf(const std::u16string& driver, std::string* error) {
   return false;
 }
 
-bool PrinterExists(const std::u16string& name) {
+std::u16string LowerFileName(const WCHAR* path) {
+  std::u16string p = path ? path : u"";
+  size_t slash = p.find_last_of(u"\\/");
+  if (slash != std::u16string::npos) p.erase(0, slash + 1);
+  for (char16_t& c : p)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return p;
+}
+
+// The driver the printer uses is this driver with its files, as AddDriver records it.
+bool DriverRecorded(HANDLE printer, const std::u16string& driver) {
+  DWORD needed = 0;
+  GetPrinterDriverW(printer, nullptr, 3, nullptr, 0, &needed);
+  if (!needed) return false;
+  std::vector<BYTE> buf(needed);
+  if (!GetPrinterDriverW(printer, nullptr, 3, buf.data(), needed, &needed)) return false;
+  const auto* d = reinterpret_cast<const DRIVER_INFO_3W*>(buf.data());
+  if (!d->pName || driver != d->pName || LowerFileName(d->pDriverPath) != u"kadu_um.dll" ||
+      LowerFileName(d->pDataFile) != u"kadu.dat" || LowerFileName(d->pConfigFile) != u"kadu_um.dll")
+    return false;
+  std::u16string want = DependentFiles(), got;
+  for (const WCHAR* f = d->pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1)
+    got += LowerFileName(f) + u'\0';
+  got += u'\0';
+  for (char16_t& c : want)
+    if (c >= u'A' && c <= u'Z') c = char16_t(c - u'A' + u'a');
+  return got == want;
+}
+
+// The printer exists, on its port, with its driver recorded whole.
+bool PrinterRecorded(const std::u16string& name) {
   HANDLE h = nullptr;
   std::u16string n = name;
   if (!OpenPrinterW(n.data(), &h, nullptr)) return false;
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<BYTE> buf(needed ? needed : 1);
+  bool ok = needed && GetPrinterW(h, 2, buf.data(), needed, &needed);
+  if (ok) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+    ok = p->pDriverName && name == p->pDriverName && p->pPortName && *p->pPortName;
+  }
+  ok = ok && DriverRecorded(h, name);
   ClosePrinter(h);
-  return true;
+  return ok;
 }
+
+// Deletes a printer whose record is damaged, so that it can be added again.
+void DeletePrinterNamed(const std::u16string& name) {
+  HANDLE h = nullptr;
+  std::u16string n = name;
+  PRINTER_DEFAULTSW all{nullptr, nullptr, PRINTER_ALL_ACCESS};
+  if (!OpenPrinterW(n.data(), &h, &all)) return;
+  DeletePrinter(h);
+  ClosePrinter(h);
+}
+
+bool InstallNeeded(const std::u16string& driver, const std::u16string& dir) {
+  return !DriverFilesCurrent(dir) || !PrinterRecorded(driver);
+}
+
+// With the world locked exclusively: copies what changed and (re)creates the
+// driver and printer records when they are missing or damaged.
+bool Install(const std::u16string& driver, const std::u16string& dir, std::string* error) {
+  if (!CopyDriverFiles(dir, error)) return false;
+  if (PrinterRecorded(driver)) return true;
+  if (!AddDriver(driver, error)) return false;
+  if (PrinterRecorded(driver)) return true;
+  DeletePrinterNamed(driver);
+  return AddPrinterOf(driver, error);
+}
+
+// Held from the check of the installed driver to the end of the job.
+WorldLock g_worldLock;
+
+// Reads the registry and the spooler's printers again, as they are now that
+// the lock is held.
+void RereadWorld() { kw::WorldSetRoot(kw::WorldRoot()); }
 
 }  // namespace
 
@@ -182,8 +270,15 @@ bool ResolveModel(const std::string& name, std::u16string* driver, std::string* 
 
 bool EnsurePrinter(const std::u16string& driver, std::string* error) {
   std::u16string dir = DriverDirectory();
-  if (!CopyDriverFiles(dir, error)) return false;
-  if (!PrinterExists(driver) && (!AddDriver(driver, error) || !AddPrinterOf(driver, error))) return false;
+  // Jobs share the world; whoever installs has it alone, and then keeps it
+  // for its own job (a shared lock taken after would leave a gap).
+  if (!LockWorld(&g_worldLock, WorldLockMode::Shared, error)) return false;
+  RereadWorld();
+  if (InstallNeeded(driver, dir)) {
+    if (!LockWorld(&g_worldLock, WorldLockMode::Exclusive, error)) return false;
+    RereadWorld();
+    if (!Install(driver, dir, error)) return false;
+  }
   // The printer event of the interface library at install: it loads the
   // model data, which writes the caches the renderer reads.
   kadu::SetDriverFolder(dir);
@@ -210,20 +305,22 @@ bool InstallInterfaceLibrary(std::u16string* path, std::string* error) {
   std::string folder = kw::WorldMapPath(dir);
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!CopyInto(from, folder, error)) return false;
-  std::string copied = folder + "/" + fs::path(from).filename().string();
-  if (fs::path(from).filename() != "KADU_UI.DLL") fs::rename(copied, folder + "/KADU_UI.DLL", ec);
+  bool changed = false;
+  if (!ReplaceIfChanged(from, folder + "/KADU_UI.DLL", &changed, error)) return false;
   // The resource modules are built beside the library.
   for (const auto& entry : fs::directory_iterator(fs::path(from).parent_path(), ec)) {
     std::string name = entry.path().filename().string();
     if ((name.rfind("KADUS", 0) == 0 || name.rfind("KADUR", 0) == 0) && entry.path().extension() == ".DLL" &&
-        !CopyInto(entry.path().string(), folder, error))
+        !ReplaceIfChanged(entry.path().string(), folder + "/" + name, &changed, error))
       return false;
   }
   *path = dir + u"\\KADU_UI.DLL";
   return true;
 }
 
-void ReleaseModelData() { kadu::ModelStoreFree(); }
+void ReleaseModelData() {
+  kadu::ModelStoreFree();
+  UnlockWorld(&g_worldLock);
+}
 
 }  // namespace kadu_print

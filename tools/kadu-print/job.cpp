@@ -3,15 +3,12 @@
 #include <unistd.h>
 
 #include <cstring>
-#include <filesystem>
-#include <system_error>
 
 #include "kw/wide.h"
 #include "kw/world.h"
 #include "common/escapes/private_escapes.h"
+#include "tools/kadu-print/output_sink.h"
 #include "windows.h"
-
-namespace fs = std::filesystem;
 
 namespace kadu_print {
 namespace {
@@ -64,7 +61,7 @@ bool StartSpoolJob(const JobRequest& job, const std::string& temp, OpenJob* out,
   return true;
 }
 
-bool DriveEngine(const JobRequest& job, const OpenJob& spool, std::string* error) {
+bool DriveEngine(JobRequest& job, const OpenJob& spool, std::string* error) {
   HMODULE module = LoadLibraryW(kDriverFile);
   if (!module) {
     *error = "the installed rendering library cannot be loaded (" + LastErrorText() + ")";
@@ -87,17 +84,25 @@ bool DriveEngine(const JobRequest& job, const OpenJob& spool, std::string* error
   engineJob.jobId = spool.jobId;
   const kadu::DriverDevmode& dm = job.devmode;
   engineJob.beforeFirstPage = [&dm](kw::EngineHost* h) { HandOverJobData(h, dm); };
-  if (job.images.empty()) {
+  PageReader& reader = job.images;
+  if (reader.paths.empty()) {
     engineJob.pages.resize(size_t(job.blankPages));
   } else {
-    for (const PageImage& img : job.images) {
-      kw::EnginePage page;
-      page.image = &img.image;
-      engineJob.pages.push_back(page);
-    }
+    // Each picture is read when its page starts, into every band as the
+    // engine copies a page image.
+    kw::EnginePage page;
+    page.draw = [&reader](const kw::EngineBand& band) {
+      const kw::EnginePageImage* image = PageReaderGet(&reader, band.page);
+      if (!image) return false;
+      if (kw::EngineFillBand(band, *image)) return true;
+      SetLastError(ERROR_NOT_SUPPORTED);  // no engine bitmap to put the picture in
+      return false;
+    };
+    engineJob.pages.assign(reader.paths.size(), page);
   }
   BOOL ok = kw::EngineHostRunJob(host, engineJob);
-  if (!ok) *error = "the job failed in the driver (" + kw::EngineHostTrace(host) + "; " + LastErrorText() + ")";
+  if (!ok && !reader.error.empty()) *error = reader.error;
+  else if (!ok) *error = "the job failed in the driver (" + kw::EngineHostTrace(host) + "; " + LastErrorText() + ")";
   kw::EngineHostClose(host);
   FreeLibrary(module);
   return ok;
@@ -144,16 +149,14 @@ bool QueryPageInfo(const JobRequest& job, PageInfo* out, std::string* error) {
   return ok;
 }
 
-bool RunJob(const JobRequest& job, std::string* error) {
-  std::error_code ec;
-  fs::path target = fs::absolute(job.output, ec);
-  if (ec || !fs::is_directory(target.parent_path())) {
-    *error = "cannot write " + job.output + ": its folder does not exist";
+bool RunJob(JobRequest& job, std::string* error, uint64_t* bytes) {
+  OutputSink sink;
+  if (!OpenOutput(job.output, &sink, error)) return false;
+  OpenJob spool;
+  if (!StartSpoolJob(job, sink.partial, &spool, error)) {
+    CloseOutput(&sink);
     return false;
   }
-  std::string temp = target.string() + ".partial-" + std::to_string(::getpid());
-  OpenJob spool;
-  if (!StartSpoolJob(job, temp, &spool, error)) return false;
   bool ok = DriveEngine(job, spool, error);
   if (ok && !EndDocPrinter(spool.printer)) {
     *error = "cannot complete " + job.output + " (" + LastErrorText() + ")";
@@ -161,14 +164,9 @@ bool RunJob(const JobRequest& job, std::string* error) {
   }
   if (!ok) AbortPrinter(spool.printer);
   ClosePrinter(spool.printer);
-  if (ok) {
-    fs::rename(temp, target, ec);
-    if (ec) {
-      *error = "cannot write " + job.output + ": " + ec.message();
-      ok = false;
-    }
-  }
-  if (!ok) fs::remove(temp, ec);
+  if (ok) ok = CommitOutput(&sink, error);
+  if (ok && bytes) *bytes = sink.bytes;
+  CloseOutput(&sink);
   return ok;
 }
 

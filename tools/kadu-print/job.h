@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "common/devmode/devmode_record.h"
-#include "tools/kadu-print/page_image.h"
+#include "tools/kadu-print/page_reader.h"
 
 namespace kadu_print {
 
@@ -12,15 +12,15 @@ struct JobRequest {
   std::u16string printer;
   kadu::DriverDevmode devmode;
   int blankPages = 1;
-  std::vector<PageImage> images;  // when not empty, one page each
+  PageReader images;               // when it has paths, one page each
   std::string output;             // host path
   std::string enginePath = "auto";  // auto, page or band
 };
 
-// Writes the job stream to a temporary file beside the output and renames it
-// when the whole job succeeded; nothing is left under the output name on
-// failure.
-bool RunJob(const JobRequest& job, std::string* error);
+// Writes the job stream to the output (see output_sink.h) only when the whole
+// job succeeded; nothing is left under the output name on failure. *bytes:
+// the size of the job written.
+bool RunJob(JobRequest& job, std::string* error, uint64_t* bytes = nullptr);
 
 // The page the driver gives the application for these settings (its GDIINFO)
 // and the surface the engine draws a page picture into.

@@ -1,8 +1,7 @@
 // kadu-print: prints a document through the KADU rendering library into a
 // job file, as Windows would for a printer of a shipped example model.
 #include <cstdio>
-#include <filesystem>
-#include <system_error>
+#include <exception>
 
 #include "kw/wide.h"
 #include "tools/kadu-print/capabilities.h"
@@ -21,7 +20,7 @@ int Fail(const std::string& message) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   using namespace kadu_print;
   Options opt;
   std::string error;
@@ -41,17 +40,14 @@ int main(int argc, char** argv) {
   if (!UseWorld(opt.world, &error)) return Fail(error);
   JobRequest job;
   if (!ResolveModel(opt.model, &job.printer, &error)) return Fail(error);
-  for (const std::string& path : opt.pageImages) {
-    job.images.emplace_back();
-    if (!ReadPbm(path, &job.images.back(), &error)) return Fail(error);
-  }
+  if (!OpenPageReader(opt.pageImages, &job.images, &error)) return Fail(error);
   if (!EnsurePrinter(job.printer, &error)) return Fail(error);
   HANDLE printer = nullptr;
   std::u16string name = job.printer;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return Fail("cannot open the printer " + kw::Narrow(name));
   auto settings = opt.settings;
   // Page images are printed in raster graphics mode.
-  if (!job.images.empty() || opt.pageInfo) settings.insert(settings.begin(), {"wPrintMode", "1"});
+  if (!opt.pageImages.empty() || opt.pageInfo) settings.insert(settings.begin(), {"wPrintMode", "1"});
   bool built = BuildJobDevmode(printer, job.printer, settings, &job.devmode, &error);
   ClosePrinter(printer);
   if (!built) return Fail(error);
@@ -78,13 +74,23 @@ int main(int argc, char** argv) {
   job.blankPages = opt.pages;
   job.output = opt.output;
   job.enginePath = opt.enginePath;
-  bool ok = RunJob(job, &error);
+  uint64_t bytes = 0;
+  bool ok = RunJob(job, &error, &bytes);
   ReleaseModelData();
   if (!ok) return Fail(error);
-  std::error_code ec;
-  auto bytes = std::filesystem::file_size(opt.output, ec);
-  int pages = job.images.empty() ? opt.pages : int(job.images.size());
+  int pages = opt.pageImages.empty() ? opt.pages : int(opt.pageImages.size());
   std::fprintf(stderr, "kadu-print: %d page%s for %s written to %s (%llu bytes)\n", pages, pages == 1 ? "" : "s",
                kw::Narrow(job.printer).c_str(), opt.output.c_str(), (unsigned long long)bytes);
   return 0;
+}
+
+// Whatever escapes is still one line and a failure, never an abort.
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {
+    return Fail(std::string("unexpected failure: ") + e.what());
+  } catch (...) {
+    return Fail("unexpected failure");
+  }
 }

@@ -1,8 +1,12 @@
 #include "tools/kadu-print/page_image.h"
 
+#include <sys/stat.h>
+
 #include <cctype>
-#include <fstream>
-#include <iterator>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <algorithm>
 
 namespace kadu_print {
 namespace {
@@ -28,29 +32,101 @@ bool ReadNumber(const std::string& data, size_t* pos, long* out) {
   return true;
 }
 
-}  // namespace
-
-bool ReadPbm(const std::string& path, PageImage* out, std::string* error) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
+// Reads at most `limit` bytes of a regular file; false with a one-line reason.
+bool ReadFileBytes(const std::string& path, size_t limit, std::string* data, uint64_t* fileSize, std::string* error) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) {
+    *error = "cannot read the page image " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    *error = "the page image " + path + " is not a file";
+    return false;
+  }
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) {
+    *error = "cannot read the page image " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  *fileSize = uint64_t(st.st_size);
+  data->resize(size_t(std::min<uint64_t>(*fileSize, limit)));
+  size_t got = data->empty() ? 0 : std::fread(data->data(), 1, data->size(), f);
+  bool failed = std::ferror(f);
+  std::fclose(f);
+  data->resize(got);
+  if (failed) {
     *error = "cannot read the page image " + path;
     return false;
   }
-  std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return true;
+}
+
+struct PbmHeader {
+  bool raw = false;  // P4
+  long width = 0, height = 0;
+  size_t dataStart = 0;
+};
+
+bool ParseHeader(const std::string& data, PbmHeader* h, const char** why) {
+  if (data.size() < 2 || data[0] != 'P' || (data[1] != '1' && data[1] != '4')) {
+    *why = "no P1 or P4 signature";
+    return false;
+  }
+  h->raw = data[1] == '4';
+  size_t pos = 2;
+  if (!ReadNumber(data, &pos, &h->width) || !ReadNumber(data, &pos, &h->height) || h->width <= 0 || h->height <= 0) {
+    *why = "bad width or height";
+    return false;
+  }
+  if (h->width > 60000 || h->height > 60000) {
+    *why = "larger than 60000 pixels";
+    return false;
+  }
+  h->dataStart = pos + (h->raw ? 1 : 0);  // P4: the single white space after the height
+  return true;
+}
+
+std::string Unusable(const std::string& path, const char* why) {
+  return "the page image " + path + " is not a usable PBM file: " + why;
+}
+
+}  // namespace
+
+bool CheckPbm(const std::string& path, std::string* error) {
+  std::string head;
+  uint64_t size = 0;
+  // Comments aside, a header is a few dozen bytes.
+  if (!ReadFileBytes(path, 65536, &head, &size, error)) return false;
+  PbmHeader h;
+  const char* why = nullptr;
+  if (!ParseHeader(head, &h, &why)) {
+    *error = Unusable(path, why);
+    return false;
+  }
+  if (h.raw && size < h.dataStart + uint64_t((h.width + 7) / 8) * uint64_t(h.height)) {
+    *error = Unusable(path, "the picture data is cut short");
+    return false;
+  }
+  return true;
+}
+
+bool ReadPbm(const std::string& path, PageImage* out, std::string* error) {
+  std::string data;
+  uint64_t size = 0;
+  // The largest picture allowed, in its plain (P1) form, with room for comments.
+  if (!ReadFileBytes(path, size_t(1) << 34, &data, &size, error)) return false;
   auto bad = [&](const char* why) {
-    *error = "the page image " + path + " is not a usable PBM file: " + why;
+    *error = Unusable(path, why);
     return false;
   };
-  if (data.size() < 2 || data[0] != 'P' || (data[1] != '1' && data[1] != '4')) return bad("no P1 or P4 signature");
-  size_t pos = 2;
-  long w = 0, h = 0;
-  if (!ReadNumber(data, &pos, &w) || !ReadNumber(data, &pos, &h) || w <= 0 || h <= 0)
-    return bad("bad width or height");
-  if (w > 60000 || h > 60000) return bad("larger than 60000 pixels");
+  PbmHeader header;
+  const char* why = nullptr;
+  if (!ParseHeader(data, &header, &why)) return bad(why);
+  long w = header.width, h = header.height;
+  size_t pos = header.dataStart;
   long stride = (w + 7) / 8;
   out->bits.assign(size_t(stride) * size_t(h), 0);
-  if (data[1] == '4') {
-    ++pos;  // the single white space after the height
+  if (header.raw) {
     if (data.size() < pos + out->bits.size()) return bad("the picture data is cut short");
     std::copy(data.begin() + long(pos), data.begin() + long(pos + out->bits.size()), out->bits.begin());
     // Pad bits past the width are not part of the picture.
