@@ -30,8 +30,21 @@ BOOL SolidFillType(PDEV* pdev, ULONG rgb) {
   return GL2SetFillType(pdev, 22, LONG(GreyOf(rgb)));
 }
 
+// Where the image's blocks go: full blocks at once; the last one waits in the
+// PCL row buffer, which the end of the raster graphic writes.
+struct ImageOutput {
+  PDEV* pdev;
+  bool last;
+  std::vector<BYTE> tail;
+};
+
 BOOL SendImageBlock(void* context, RasterBlockKind, const BYTE* block, DWORD count) {
-  auto* pdev = static_cast<PDEV*>(context);
+  auto* out = static_cast<ImageOutput*>(context);
+  PDEV* pdev = out->pdev;
+  if (out->last) {
+    out->tail.assign(block, block + count);
+    return TRUE;
+  }
   SetGL2Context(&pdev->stream, FALSE);
   char text[32];
   int n = std::snprintf(text, sizeof text, "\x1B*b%uW", unsigned(count));
@@ -119,7 +132,8 @@ BOOL DeviceImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* pxlo, POINTL srcPt, const R
   std::vector<BYTE> row(rowBytes), seed(rowBytes), w0(work), w1(work), block(blockSize), pair(rowBytes);
   AdaptiveBuffers buffers{block.data(), blockSize, seed.data(), rowBytes, {w0.data(), w1.data()}, work};
   AdaptiveImage image;
-  AdaptiveImageInit(&image, &buffers, RasterSink{SendImageBlock, pdev});
+  ImageOutput output{pdev, false, {}};
+  AdaptiveImageInit(&image, &buffers, RasterSink{SendImageBlock, &output});
   PclMoveToPage(pdev, x2400 && rotated ? 2 * left : left, x2400 && !rotated ? 2 * top : top);
   PclRasterBegin(pdev, outH, outW);
   if (!AdaptiveImageStart(&image, rowBytes)) return FALSE;
@@ -167,8 +181,12 @@ BOOL DeviceImage(PDEV* pdev, SURFOBJ* src, XLATEOBJ* pxlo, POINTL srcPt, const R
     }
     ok = AdaptiveImageRow(&image, row.data());
   }
+  output.last = true;
   if (ok) ok = AdaptiveImageFlush(&image);
+  PclSetRowBuffer(pdev, output.tail.data(), DWORD(output.tail.size()));
+  pdev->pcl.rowLength = DWORD(output.tail.size());
   PclRasterEnd(pdev);
+  PclSetRowBuffer(pdev, nullptr, 0);
   return ok && !pdev->stream.writeError;
 }
 
