@@ -79,6 +79,7 @@ bool DriveEngine(const JobRequest& job, const OpenJob& spool, std::string* error
     FreeLibrary(module);
     return false;
   }
+  if (job.hostReady) job.hostReady(host);
   kw::EngineJob engineJob;
   engineJob.pdev.devmode = &job.devmode.dm;
   engineJob.pdev.deviceName = job.printer;
@@ -87,7 +88,9 @@ bool DriveEngine(const JobRequest& job, const OpenJob& spool, std::string* error
   engineJob.jobId = spool.jobId;
   const kadu::DriverDevmode& dm = job.devmode;
   engineJob.beforeFirstPage = [&dm](kw::EngineHost* h) { HandOverJobData(h, dm); };
-  if (job.images.empty()) {
+  if (!job.drawings.empty()) {
+    for (const kw::EngineDrawPage& draw : job.drawings) engineJob.pages.push_back(kw::EnginePage{nullptr, draw, nullptr});
+  } else if (job.images.empty()) {
     engineJob.pages.resize(size_t(job.blankPages));
   } else {
     for (const PageImage& img : job.images) {

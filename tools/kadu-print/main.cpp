@@ -8,6 +8,7 @@
 #include "tools/kadu-print/install.h"
 #include "tools/kadu-print/job.h"
 #include "tools/kadu-print/options.h"
+#include "tools/kadu-print/picture_pages.h"
 #include "tools/kadu-print/settings.h"
 #include "windows.h"
 
@@ -24,13 +25,15 @@ int main(int argc, char** argv) {
   using namespace kadu_print;
   Options opt;
   std::string error;
-  if (!ParseOptions(argc, argv, &opt, &error)) {
+  std::vector<std::string> picturePaths;
+  if (!TakeImageOptions(&argc, argv, &picturePaths, &error) || !ParseOptions(argc, argv, &opt, &error)) {
     if (error.find("--help") == std::string::npos) error += " (see --help)";
     std::fprintf(stderr, "kadu-print: %s\n", error.c_str());
     return 2;
   }
   if (opt.help) {
     std::fputs(UsageText(), stdout);
+    std::fputs(ImageUsageText(), stdout);
     return 0;
   }
   if (opt.listModels) {
@@ -44,6 +47,12 @@ int main(int argc, char** argv) {
     job.images.emplace_back();
     if (!ReadPbm(path, &job.images.back(), &error)) return Fail(error);
   }
+  std::vector<PngPicture> pictures(picturePaths.size());
+  for (size_t i = 0; i < picturePaths.size(); ++i)
+    if (!ReadPng(picturePaths[i], &pictures[i], &error)) return Fail(error);
+  kw::EngineHost* host = nullptr;
+  for (const PngPicture& p : pictures) job.drawings.push_back(PictureDrawing(&p, &host));
+  job.hostReady = [&host](kw::EngineHost* h) { host = h; };
   if (!EnsurePrinter(job.printer, &error)) return Fail(error);
   HANDLE printer = nullptr;
   std::u16string name = job.printer;
@@ -67,7 +76,7 @@ int main(int argc, char** argv) {
   if (!ok) return Fail(error);
   std::error_code ec;
   auto bytes = std::filesystem::file_size(opt.output, ec);
-  int pages = job.images.empty() ? opt.pages : int(job.images.size());
+  int pages = !pictures.empty() ? int(pictures.size()) : job.images.empty() ? opt.pages : int(job.images.size());
   std::fprintf(stderr, "kadu-print: %d page%s for %s written to %s (%llu bytes)\n", pages, pages == 1 ? "" : "s",
                kw::Narrow(job.printer).c_str(), opt.output.c_str(), (unsigned long long)bytes);
   return 0;
