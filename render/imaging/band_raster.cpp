@@ -90,27 +90,46 @@ BYTE BrushGrey(const RealizedBrush* rb, LONG x, LONG y) {
   return GreyOf(v);
 }
 
+// `count` bits from `bits` (from its first bit) into `row` at bit `x`.
 void PutBits(BYTE* row, LONG x, LONG count, const BYTE* bits) {
-  for (LONG i = 0; i < count;) {
-    LONG bx = x + i;
-    if ((bx & 7) == 0 && (i & 7) == 0 && count - i >= 8) {
-      row[bx >> 3] = bits[i >> 3];
-      i += 8;
-      continue;
+  if (count <= 0) return;
+  unsigned shift = unsigned(x) & 7;
+  BYTE* out = row + x / 8;
+  LONG whole = count / 8, rest = count & 7;
+  if (shift == 0) {
+    std::memcpy(out, bits, size_t(whole));
+    if (rest) {
+      BYTE m = BYTE(0xFF << (8 - rest));
+      out[whole] = BYTE((out[whole] & ~m) | (bits[whole] & m));
     }
-    BYTE m = BYTE(0x80 >> (bx & 7));
-    if ((bits[i >> 3] >> (7 - (i & 7))) & 1)
-      row[bx >> 3] |= m;
-    else
-      row[bx >> 3] &= BYTE(~m);
-    ++i;
+    return;
+  }
+  // Each input byte spans two output bytes.
+  LONG n = (count + 7) / 8;
+  for (LONG i = 0; i < n; ++i) {
+    LONG bitsHere = i == n - 1 && rest ? rest : 8;
+    unsigned v = unsigned(bits[i]) & (0xFFu << (8 - bitsHere)) & 0xFF;
+    unsigned m = (0xFFu << (8 - bitsHere)) & 0xFF;
+    unsigned wide = v << (8 - shift), wm = m << (8 - shift);
+    out[i] = BYTE((out[i] & ~(wm >> 8)) | (wide >> 8));
+    if (wm & 0xFF) out[i + 1] = BYTE((out[i + 1] & ~(wm & 0xFF)) | (wide & 0xFF));
   }
 }
 
+// `count` bits of `row` from bit `x` into `out` from its first bit; the
+// unused low bits of the last byte are cleared.
 void GetBits(const BYTE* row, LONG x, LONG count, BYTE* out) {
-  std::memset(out, 0, size_t(count + 7) / 8);
-  for (LONG i = 0; i < count; ++i)
-    if ((row[(x + i) >> 3] >> (7 - ((x + i) & 7))) & 1) out[i >> 3] |= BYTE(0x80 >> (i & 7));
+  if (count <= 0) return;
+  unsigned shift = unsigned(x) & 7;
+  const BYTE* in = row + x / 8;
+  LONG n = (count + 7) / 8;
+  LONG last = (shift + count - 1) / 8;  // the last input byte holding a wanted bit
+  for (LONG i = 0; i < n; ++i) {
+    unsigned v = unsigned(in[i]) << shift;
+    if (shift && i + 1 <= last) v |= in[i + 1] >> (8 - shift);
+    out[i] = BYTE(v);
+  }
+  if (count & 7) out[n - 1] &= BYTE(0xFF << (8 - (count & 7)));
 }
 
 }  // namespace
@@ -169,8 +188,31 @@ void BandDraw(const BandTarget& t, const BandBlit& b, const RECTL& rect) {
     LONG dy = y - rect.top;
     const BYTE* mrow = m.level + Wrap(t.origin.y + by, m.height) * m.width;
     LONG mx0 = Wrap(t.origin.x + left, m.width);
-    // Operand greys of the row.
-    if (b.src) {
+    // A one-bit source of pure black and white needs no thresholding: its
+    // bits, mapped through the two greys, are the operand.
+    bool direct = b.src && sx == 1 && b.src->iBitmapFormat == BMF_1BPP &&
+                  (grey->table[0] == 0 || grey->table[0] == 255) && (grey->table[1] == 0 || grey->table[1] == 255);
+    if (direct) {
+      const BYTE* srow = RowOf(b.src, b.srcPt.y + dy);
+      GetBits(srow, b.srcPt.x + left - rect.left, width, sFore.data());
+      auto map = [&](BYTE code, std::vector<BYTE>& out) {
+        // Bit value v has grey table[v]; black (1) when that grey, inverted for 0x40, is 0.
+        bool inv = code & kBandInvertGrey;
+        int one = (grey->table[1] == 0) != inv, zero = (grey->table[0] == 0) != inv;
+        for (size_t k = 0; k < out.size(); ++k) {
+          BYTE v = sFore[k];
+          out[k] = BYTE((one ? v : 0) | (zero ? BYTE(~v) : 0));
+        }
+      };
+      if (useMask) map(back, sBack);
+      map(fore, sFore);
+    } else if (b.src && sx == 1 && b.src->iBitmapFormat == BMF_24BPP &&
+               (grey->kind == GreySource::kRgb || grey->kind == GreySource::kBgr)) {
+      const BYTE* p = RowOf(b.src, b.srcPt.y + dy) + 3 * size_t(b.srcPt.x + left - rect.left);
+      int r = grey->kind == GreySource::kRgb ? 0 : 2, bl = 2 - r;
+      for (LONG i = 0; i < width; ++i, p += 3)
+        greys[size_t(i)] = BYTE((77u * p[r] + 151u * p[1] + 28u * p[bl]) >> 8);
+    } else if (b.src) {
       const BYTE* srow = RowOf(b.src, b.srcPt.y + dy);
       LONG last = -1;
       BYTE g = 255;
@@ -191,17 +233,23 @@ void BandDraw(const BandTarget& t, const BandBlit& b, const RECTL& rect) {
     }
     // Thresholded operand bits for each code (inverted grey for 0x40).
     auto threshold = [&](BYTE code, std::vector<BYTE>& out) {
-      std::memset(out.data(), 0, out.size());
-      bool inv = code & kBandInvertGrey;
-      LONG mx = mx0;
-      for (LONG i = 0; i < width; ++i) {
-        BYTE g = inv ? BYTE(255 - greys[size_t(i)]) : greys[size_t(i)];
-        if (g < mrow[mx]) out[size_t(i) >> 3] |= BYTE(0x80 >> (i & 7));
-        if (++mx == m.width) mx = 0;
+      BYTE flip = code & kBandInvertGrey ? 0xFF : 0x00;
+      LONG mx = mx0, mw = m.width;
+      const BYTE* g = greys.data();
+      for (LONG i = 0; i < width; i += 8) {
+        unsigned byte = 0;
+        LONG n = width - i < 8 ? width - i : 8;
+        for (LONG k = 0; k < n; ++k) {
+          byte |= unsigned(BYTE(g[i + k] ^ flip) < mrow[mx]) << (7 - k);
+          if (++mx == mw) mx = 0;
+        }
+        out[size_t(i) >> 3] = BYTE(byte);
       }
     };
-    threshold(fore, sFore);
-    if (useMask) threshold(back, sBack);
+    if (!direct) {
+      threshold(fore, sFore);
+      if (useMask) threshold(back, sBack);
+    }
     BYTE* drow = const_cast<BYTE*>(RowOf(t.band, by));
     GetBits(drow, left, width, d.data());
     if (useMask)
