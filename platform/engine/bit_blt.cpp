@@ -147,8 +147,27 @@ bool FastCopy(const BltArgs& a, const RECTL& r) {
   return true;
 }
 
+// 24-bit to 24-bit copies whose translation only swaps red and blue (the
+// byte orders of pictures and devices), a row at a time.
+bool SwapCopy(const BltArgs& a, const RECTL& r) {
+  if (a.rop4 != 0xCCCC || a.dst->iBitmapFormat != BMF_24BPP || a.src->iBitmapFormat != BMF_24BPP || !a.xlo) return false;
+  if (a.dst->pvScan0 == a.src->pvScan0 || XLATEOBJ_iXlate(a.xlo, 0x123456) != 0x563412 ||
+      XLATEOBJ_iXlate(a.xlo, 0xFF00) != 0xFF00)
+    return false;
+  for (LONG y = r.top; y < r.bottom; ++y) {
+    const BYTE* s = RowAt(a.src, y + a.srcShift.y) + 3 * size_t(r.left + a.srcShift.x);
+    BYTE* d = RowAt(a.dst, y) + 3 * size_t(r.left);
+    for (LONG x = r.left; x < r.right; ++x, s += 3, d += 3) {
+      d[0] = s[2];
+      d[1] = s[1];
+      d[2] = s[0];
+    }
+  }
+  return true;
+}
+
 bool DrawArea(const BltArgs& a, const RECTL& r, const BrushPixels& brush) {
-  if (a.src && FastCopy(a, r)) return true;
+  if (a.src && (FastCopy(a, r) || SwapCopy(a, r))) return true;
   uint8_t fore = uint8_t(a.rop4 & 0xFF), back = uint8_t(a.rop4 >> 8);
   bool needS = a.src && (Rop3UsesSource(fore) || Rop3UsesSource(back));
   bool needP = Rop3UsesPattern(fore) || Rop3UsesPattern(back);
