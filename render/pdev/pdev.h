@@ -10,6 +10,7 @@
 #include "render/output/spool_stream.h"
 #include "render/pdev/escape_stores.h"
 #include "render/pdev/gl2_state.h"
+#include "render/pdev/imaging_state.h"
 #include "render/pdev/pcl_state.h"
 #include "render/pdev/vector_device.h"
 #include "windows.h"
@@ -113,6 +114,7 @@ struct PDEV {
   VectorDevice vector;       // resolution, page height and drawing switches
   PageState page;            // page sequencing and driver settings
   EscapeStores escapes;      // job data handed over by private escapes
+  ImagingState imaging;      // halftone matrices, solid-colour cache, own brush
 
   // job framing
   DWORD copyCount;                 // count of the copy-count escape; 0: dmCopies

@@ -479,7 +479,11 @@ TEST_F(EngineSurface, SameFormatCopiesOfDeeperBitmaps) {
   }
 }
 
-TEST_F(EngineSurface, WhatTheCopiesDoNotDoYet) {
+// The copies between formats, with complex clips, other operations and masks
+// are done now (engine_blit_test.cpp); what is left refused is a copy without
+// its source and a device surface whose driver cannot be reached; a ROP4 whose
+// halves differ takes its foreground everywhere when no mask is given.
+TEST_F(EngineSurface, BlitsThatCannotBeDone) {
   std::mt19937 rng(5);
   Mono mono = MakeMono(16, 4, 0, rng);
   HSURF hc = AsSurf(EngCreateBitmap(SIZEL{16, 4}, 0, BMF_24BPP, 0, nullptr));
@@ -496,16 +500,8 @@ TEST_F(EngineSurface, WhatTheCopiesDoNotDoYet) {
     ROP4 rop;
     DWORD error;
   } cases[] = {
-      {"between formats", colour, mono.so, {}, 0xCCCC, ERROR_NOT_SUPPORTED},
-      {"a complex clip",
-       mono.so,
-       mono.so,
-       {0, {0, 0, 4, 4}, DC_COMPLEX, FC_COMPLEX, TC_RECTANGLES, 0},
-       0xCCCC,
-       ERROR_NOT_SUPPORTED},
-      {"another raster operation", mono.so, mono.so, {}, 0x6666, ERROR_NOT_SUPPORTED},
-      {"a mask", mono.so, mono.so, {}, 0xAACC, ERROR_NOT_SUPPORTED},
-      {"onto a device surface", device, mono.so, {}, 0xCCCC, ERROR_INVALID_PARAMETER},
+      {"onto a device surface without a driver", device, mono.so, {}, 0xCCCC, ERROR_NOT_SUPPORTED},
+      {"from a device surface without a driver", colour, device, {}, 0xCCCC, ERROR_NOT_SUPPORTED},
       {"without a source", mono.so, nullptr, {}, 0xCCCC, ERROR_INVALID_PARAMETER},
   };
   for (Case& c : cases) {

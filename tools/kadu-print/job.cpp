@@ -76,6 +76,7 @@ bool DriveEngine(JobRequest& job, const OpenJob& spool, std::string* error) {
     FreeLibrary(module);
     return false;
   }
+  if (job.hostReady) job.hostReady(host);
   kw::EngineJob engineJob;
   engineJob.pdev.devmode = &job.devmode.dm;
   engineJob.pdev.deviceName = job.printer;
@@ -85,7 +86,9 @@ bool DriveEngine(JobRequest& job, const OpenJob& spool, std::string* error) {
   const kadu::DriverDevmode& dm = job.devmode;
   engineJob.beforeFirstPage = [&dm](kw::EngineHost* h) { HandOverJobData(h, dm); };
   PageReader& reader = job.images;
-  if (reader.paths.empty()) {
+  if (!job.drawings.empty()) {
+    for (const kw::EngineDrawPage& draw : job.drawings) engineJob.pages.push_back(kw::EnginePage{nullptr, draw, nullptr});
+  } else if (reader.paths.empty()) {
     engineJob.pages.resize(size_t(job.blankPages));
   } else {
     // Each picture is read when its page starts, into every band as the

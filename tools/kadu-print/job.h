@@ -1,5 +1,6 @@
 // One print job through the rendering library, into a job file.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,8 @@ struct JobRequest {
   kadu::DriverDevmode devmode;
   int blankPages = 1;
   PageReader images;               // when it has paths, one page each
+  std::vector<kw::EngineDrawPage> drawings;  // else, when not empty: pages the engine draws
+  std::function<void(kw::EngineHost*)> hostReady;  // told the engine host before the job runs
   std::string output;             // host path
   std::string enginePath = "auto";  // auto, page or band
 };

@@ -8,6 +8,7 @@
 #include "tools/kadu-print/install.h"
 #include "tools/kadu-print/job.h"
 #include "tools/kadu-print/options.h"
+#include "tools/kadu-print/picture_pages.h"
 #include "tools/kadu-print/settings.h"
 #include "windows.h"
 
@@ -24,13 +25,15 @@ int Run(int argc, char** argv) {
   using namespace kadu_print;
   Options opt;
   std::string error;
-  if (!ParseOptions(argc, argv, &opt, &error)) {
+  std::vector<std::string> picturePaths;
+  if (!TakeImageOptions(&argc, argv, &picturePaths, &error) || !ParseOptions(argc, argv, &opt, &error)) {
     if (error.find("--help") == std::string::npos) error += " (see --help)";
     std::fprintf(stderr, "kadu-print: %s\n", error.c_str());
     return 2;
   }
   if (opt.help) {
     std::fputs(UsageText(), stdout);
+    std::fputs(ImageUsageText(), stdout);
     return 0;
   }
   if (opt.listModels) {
@@ -41,6 +44,12 @@ int Run(int argc, char** argv) {
   JobRequest job;
   if (!ResolveModel(opt.model, &job.printer, &error)) return Fail(error);
   if (!OpenPageReader(opt.pageImages, &job.images, &error)) return Fail(error);
+  std::vector<PngPicture> pictures(picturePaths.size());
+  for (size_t i = 0; i < picturePaths.size(); ++i)
+    if (!ReadPng(picturePaths[i], &pictures[i], &error)) return Fail(error);
+  kw::EngineHost* host = nullptr;
+  for (const PngPicture& p : pictures) job.drawings.push_back(PictureDrawing(&p, &host));
+  job.hostReady = [&host](kw::EngineHost* h) { host = h; };
   if (!EnsurePrinter(job.printer, &error)) return Fail(error);
   HANDLE printer = nullptr;
   std::u16string name = job.printer;
@@ -78,7 +87,7 @@ int Run(int argc, char** argv) {
   bool ok = RunJob(job, &error, &bytes);
   ReleaseModelData();
   if (!ok) return Fail(error);
-  int pages = opt.pageImages.empty() ? opt.pages : int(opt.pageImages.size());
+  int pages = !pictures.empty() ? int(pictures.size()) : opt.pageImages.empty() ? opt.pages : int(opt.pageImages.size());
   std::fprintf(stderr, "kadu-print: %d page%s for %s written to %s (%llu bytes)\n", pages, pages == 1 ? "" : "s",
                kw::Narrow(job.printer).c_str(), opt.output.c_str(), (unsigned long long)bytes);
   return 0;

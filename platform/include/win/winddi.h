@@ -222,7 +222,8 @@ KW_API BOOL APIENTRY EngEraseSurface(SURFOBJ* pso, RECTL* prcl, ULONG iColor);
 #define PAL_RGB 0x00000004
 #define PAL_BGR 0x00000008
 
-// PAL_INDEXED: `cColors` entries from `pulColors` (0x00RRGGBB); PAL_BITFIELDS:
+// PAL_INDEXED: `cColors` entries from `pulColors` (red in the low byte, as
+// palette entries are laid out); PAL_BITFIELDS:
 // the three masks; PAL_RGB, PAL_BGR: bytes in that order, nothing else used.
 KW_API HPALETTE APIENTRY EngCreatePalette(ULONG iMode, ULONG cColors, ULONG* pulColors, FLONG flRed, FLONG flGreen,
                                           FLONG flBlue);
@@ -273,6 +274,91 @@ KW_API BOOL APIENTRY EngBitBlt(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMas
                                ROP4 rop4);
 KW_API BOOL APIENTRY EngCopyBits(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo, RECTL* prclDest,
                                  POINTL* pptlSrc);
+
+// Stretch modes (iMode) of the stretching blits.
+#define BLACKONWHITE 1
+#define WHITEONBLACK 2
+#define COLORONCOLOR 3
+#define HALFTONE 4
+
+// Copies the source rectangle onto the target rectangle, scaled (nearest
+// pixel); a rectangle given right-to-left or bottom-to-top mirrors. The mask,
+// when given, is scaled with the source. EngStretchBlt is the ROP4 0xCCCC
+// without a mask and 0xAACC with one.
+KW_API BOOL APIENTRY EngStretchBlt(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                   COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest, RECTL* prclSrc,
+                                   POINTL* pptlMask, ULONG iMode);
+KW_API BOOL APIENTRY EngStretchBltROP(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                      XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                      RECTL* prclSrc, POINTL* pptlMask, ULONG iMode, BRUSHOBJ* pbo, DWORD rop4);
+
+// Enumeration of a clip region (CLIPOBJ_cEnumStart).
+#define CT_RECTANGLES 0L
+#define CD_RIGHTDOWN 0L
+#define CD_LEFTDOWN 1L
+#define CD_RIGHTUP 2L
+#define CD_LEFTUP 3L
+#define CD_ANY 4L
+// CLIPOBJ_cEnumStart: more rectangles than the limit.
+#define CLIPOBJ_ENUM_LIMIT 20L
+
+typedef struct _ENUMRECTS {
+  ULONG c;
+  RECTL arcl[1];
+} ENUMRECTS;
+
+// A clip object of the engine's own: trivial until the engine or a test
+// gives it a region. Drivers make one to draw with a clip of their own.
+KW_API CLIPOBJ* APIENTRY EngCreateClip(void);
+KW_API VOID APIENTRY EngDeleteClip(CLIPOBJ* pco);
+// Starts enumerating the region's rectangles (inside the current rclBounds,
+// which the caller may have changed) in direction `iDirection`, at most
+// `cLimit` rectangles (0: any). The count, or 0xFFFFFFFF when it exceeds the
+// limit.
+KW_API ULONG APIENTRY CLIPOBJ_cEnumStart(CLIPOBJ* pco, BOOL bAll, ULONG iType, ULONG iDirection, ULONG cLimit);
+// The next rectangles into `pul` (an ENUMRECTS of `cj` bytes); TRUE while
+// more follow.
+KW_API BOOL APIENTRY CLIPOBJ_bEnum(CLIPOBJ* pco, ULONG cj, ULONG* pul);
+
+// XLATEOBJ_cGetPalette: which palette.
+#define XO_SRCPALETTE 1
+#define XO_DESTPALETTE 2
+// The target pixel value of the source pixel value `iColor`.
+KW_API ULONG APIENTRY XLATEOBJ_iXlate(XLATEOBJ* pxlo, ULONG iColor);
+// Entries of the source or target palette (indexed palettes: RGB values,
+// red in the low byte); the number copied.
+KW_API ULONG APIENTRY XLATEOBJ_cGetPalette(XLATEOBJ* pxlo, ULONG iPal, ULONG cPal, ULONG* pPal);
+
+// ---------------------------------------------------------------------------
+// Brushes.
+
+// iSolidColor of a brush that is a pattern.
+#define BR_NOSOLID 0xFFFFFFFFu
+
+struct _BRUSHOBJ {
+  ULONG iSolidColor;  // target pixel value, or BR_NOSOLID
+  PVOID pvRbrush;     // the driver's realization, once made
+  FLONG flColorType;
+};
+static_assert(sizeof(BRUSHOBJ) == 24 && offsetof(BRUSHOBJ, pvRbrush) == 8 && offsetof(BRUSHOBJ, flColorType) == 16,
+              "BRUSHOBJ layout");
+
+// Memory for the driver's realization inside DrvRealizeBrush; it becomes
+// pvRbrush when the driver answers TRUE and lives as long as the brush.
+KW_API PVOID APIENTRY BRUSHOBJ_pvAllocRbrush(BRUSHOBJ* pbo, ULONG cj);
+// The realization, made now through the driver's DrvRealizeBrush when there
+// is none yet; nullptr when the driver refuses.
+KW_API PVOID APIENTRY BRUSHOBJ_pvGetRbrush(BRUSHOBJ* pbo);
+// The brush's colour as RGB (red in the low byte); BR_NOSOLID for a pattern.
+KW_API ULONG APIENTRY BRUSHOBJ_ulGetBrushColor(BRUSHOBJ* pbo);
+
+// DrvDitherColor answers.
+#define DCR_SOLID 0
+#define DCR_DRIVER 1
+#define DCR_HALFTONE 2
+// DrvDitherColor iMode: the cell is asked for a monochrome device.
+#define DM_DEFAULT 0x00000001
+#define DM_MONOCHROME 0x00000002
 
 static_assert(sizeof(CLIPOBJ) == 24 && offsetof(CLIPOBJ, rclBounds) == 4 && offsetof(CLIPOBJ, iDComplexity) == 20 &&
                   offsetof(CLIPOBJ, fjOptions) == 23,
@@ -472,3 +558,13 @@ typedef BOOL(APIENTRY* PFN_DrvStartPage)(SURFOBJ* pso);
 typedef BOOL(APIENTRY* PFN_DrvSendPage)(SURFOBJ* pso);
 typedef BOOL(APIENTRY* PFN_DrvStartBanding)(SURFOBJ* pso, POINTL* pptl);
 typedef BOOL(APIENTRY* PFN_DrvNextBand)(SURFOBJ* pso, POINTL* pptl);
+typedef BOOL(APIENTRY* PFN_DrvCopyBits)(SURFOBJ* psoDest, SURFOBJ* psoSrc, CLIPOBJ* pco, XLATEOBJ* pxlo,
+                                        RECTL* prclDest, POINTL* pptlSrc);
+typedef BOOL(APIENTRY* PFN_DrvBitBlt)(SURFOBJ* psoTrg, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                      XLATEOBJ* pxlo, RECTL* prclTrg, POINTL* pptlSrc, POINTL* pptlMask, BRUSHOBJ* pbo,
+                                      POINTL* pptlBrush, ROP4 rop4);
+typedef BOOL(APIENTRY* PFN_DrvStretchBlt)(SURFOBJ* psoDest, SURFOBJ* psoSrc, SURFOBJ* psoMask, CLIPOBJ* pco,
+                                          XLATEOBJ* pxlo, COLORADJUSTMENT* pca, POINTL* pptlHTOrg, RECTL* prclDest,
+                                          RECTL* prclSrc, POINTL* pptlMask, ULONG iMode);
+typedef BOOL(APIENTRY* PFN_DrvRealizeBrush)(BRUSHOBJ* pbo, SURFOBJ* psoTarget, SURFOBJ* psoPattern,
+                                            SURFOBJ* psoMask, XLATEOBJ* pxlo, ULONG iHatch);

@@ -1,0 +1,35 @@
+#include "render/imaging/band_rop.h"
+
+namespace kadu::render {
+namespace {
+
+struct CodeEntry {
+  BYTE rop3, code;
+};
+// The 28 ROP3s the band rasteriser draws: the 16 of source and destination
+// and the 12 of pattern and destination.
+constexpr CodeEntry kCodes[] = {
+    {0x00, 0x08}, {0x11, 0x11}, {0x22, 0x62}, {0x33, 0x44}, {0x44, 0x53}, {0x55, 0x0D}, {0x66, 0x36},
+    {0x77, 0x27}, {0x88, 0x20}, {0x99, 0x31}, {0xAA, 0x0A}, {0xBB, 0x54}, {0xCC, 0x04}, {0xDD, 0x65},
+    {0xEE, 0x16}, {0xFF, 0x0C}, {0x05, 0x91}, {0x0A, 0xE2}, {0x0F, 0xC4}, {0x50, 0xD3}, {0x5A, 0xB6},
+    {0x5F, 0xA7}, {0xA0, 0xA0}, {0xA5, 0xB1}, {0xAF, 0xD4}, {0xF0, 0x84}, {0xF5, 0xE5}, {0xFA, 0x96},
+};
+
+struct CodeTable {
+  BYTE code[256] = {};
+  constexpr CodeTable() {
+    for (const CodeEntry& e : kCodes) code[e.rop3] = e.code;
+  }
+};
+constexpr CodeTable kTable;
+
+}  // namespace
+
+BYTE BandRopCode(BYTE rop3) { return kTable.code[rop3]; }
+
+WORD BandCodePair(ROP4 rop4, BOOL mergeOverride) {
+  if (mergeOverride) return kMergeOverridePair;
+  return WORD((BandRopCode(BYTE(rop4 & 0xFF)) << 8) | BandRopCode(BYTE((rop4 >> 8) & 0xFF)));
+}
+
+}  // namespace kadu::render
