@@ -34,6 +34,7 @@ bytes the spooler would send to the printer (PJL, PCL, HP-GL/2).
   --list-settings    print every setting's name, value and accepted values.
   --list-models      print the models that can be installed.
   -o FILE            the job file; written only when the whole job succeeded.
+                     "-" is standard output; a device or FIFO gets the job as a stream.
   --help             this text.
 )";
 }
