@@ -43,6 +43,7 @@ bytes the spooler would send to the printer (PJL, PCL, HP-GL/2).
                      and the rendered page a --page-image is drawn into.
                      Raster graphics mode unless --set wPrintMode=0 follows.
   -o FILE            the job file; written only when the whole job succeeded.
+                     "-" is standard output; a device or FIFO gets the job as a stream.
   --help             this text.
 )";
 }
