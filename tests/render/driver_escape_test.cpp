@@ -19,7 +19,7 @@ class DriverEscape : public PjlJobFixture {
     so_.dhpdev = reinterpret_cast<DHPDEV>(pdev_.get());
   }
   void TearDown() override {
-    EscapeStoresRelease(pdev_.get());
+    if (pdev_) EscapeStoresRelease(pdev_.get());
     PjlJobFixture::TearDown();
   }
   ULONG Esc(ULONG esc, ULONG cjIn = 0, const void* in = nullptr, ULONG cjOut = 0, void* out = nullptr) {
