@@ -157,6 +157,9 @@ void LoadModel(StoreNode* node, const ModelFiles& files, const uint16_t cur[4], 
     c->size = kModelCacheSize;
     WriteModelCache(path, *c);
   }
+  // Lookups clear bit 0 of "InfoType"; clearing it here already lets later
+  // lookups leave the record alone while other threads copy it.
+  rec.info.infoType = int16_t(rec.info.infoType & ~1);
   FreeScratch(c);
 }
 
@@ -243,8 +246,15 @@ UserDefaults* FindUserDefaults(const WCHAR* driverName) {
 ModelInfo* FindModelInfo(const WCHAR* driverName) {
   ModelRecord* r = FindModelRecord(driverName);
   if (!r) return nullptr;
-  if (S().role == StoreRole::Interface) ChoosePaperList(&r->info);
-  r->info.infoType = int16_t(r->info.infoType & ~1);
+  Store& s = S();
+  // Other threads copy records without the lock: a lookup changes the record
+  // only when the rule asks for a change, and then under the lock.
+  if (s.role == StoreRole::Interface || (r->info.infoType & 1)) {
+    EnterCriticalSection(&s.cs);
+    if (s.role == StoreRole::Interface) ChoosePaperList(&r->info);
+    r->info.infoType = int16_t(r->info.infoType & ~1);
+    LeaveCriticalSection(&s.cs);
+  }
   return &r->info;
 }
 
