@@ -35,22 +35,13 @@ namespace {
   return ::testing::AssertionSuccess();
 }
 
-constexpr const char16_t* kDriverFile = u"C:\\Windows\\System32\\spool\\drivers\\w32x86\\3\\KADU_UM.DLL";
 
 class EngineJob : public DevmodeWorld, public ::testing::WithParamInterface<kw::EnginePagePath> {
  protected:
   void SetUp() override {
     DevmodeWorld::SetUp();
     kw::hooks::SpoolerResetHooks();
-    HMODULE built = LoadLibraryW(u"KADU_UM.DLL");
-    ASSERT_NE(built, nullptr);
-    WCHAR path[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(built, path, MAX_PATH), 0u);
-    std::string host = kw::WorldMapPath(path);
-    FreeLibrary(built);
-    std::filesystem::copy_file(host, folder_ + "/KADU_UM.DLL", std::filesystem::copy_options::overwrite_existing);
-    module_ = LoadLibraryW(kDriverFile);
-    ASSERT_NE(module_, nullptr) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(LoadInstalledRenderer(&module_));
   }
   void TearDown() override {
     if (host_) kw::EngineHostClose(host_);

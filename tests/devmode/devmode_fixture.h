@@ -51,6 +51,19 @@ class DevmodeWorld : public WorldFixture {
     for (const char16_t* d : {kDeskDriver, kOfficeDriver, kJapanDriver})
       ASSERT_TRUE(kadu::LoadModelRecord(d, nullptr, FALSE, nullptr));
   }
+  // Copies the built rendering library into the world's driver folder and
+  // loads it from there, as the engine loads an installed driver.
+  void LoadInstalledRenderer(HMODULE* module) {
+    HMODULE built = LoadLibraryW(u"KADU_UM.DLL");
+    ASSERT_NE(built, nullptr);
+    WCHAR path[MAX_PATH];
+    ASSERT_GT(GetModuleFileNameW(built, path, MAX_PATH), 0u);
+    std::string host = kw::WorldMapPath(path);
+    FreeLibrary(built);
+    std::filesystem::copy_file(host, folder_ + "/KADU_UM.DLL", std::filesystem::copy_options::overwrite_existing);
+    *module = LoadLibraryW(u"C:\\Windows\\System32\\spool\\drivers\\w32x86\\3\\KADU_UM.DLL");
+    ASSERT_NE(*module, nullptr) << GetLastError();
+  }
   void TearDown() override {
     kadu::FreeUserPaperCache();
     kadu::ModelStoreFree();

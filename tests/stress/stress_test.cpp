@@ -19,7 +19,6 @@
 namespace kadu_test {
 namespace {
 
-constexpr const char16_t* kDriverFile = u"C:\\Windows\\System32\\spool\\drivers\\w32x86\\3\\KADU_UM.DLL";
 
 struct JobSettings {
   const char16_t* printer;
@@ -61,15 +60,7 @@ class ConcurrentJobs : public DevmodeWorld {
   void SetUp() override {
     DevmodeWorld::SetUp();
     kw::hooks::SpoolerResetHooks();
-    HMODULE built = LoadLibraryW(u"KADU_UM.DLL");
-    ASSERT_NE(built, nullptr);
-    WCHAR path[MAX_PATH];
-    ASSERT_GT(GetModuleFileNameW(built, path, MAX_PATH), 0u);
-    std::string host = kw::WorldMapPath(path);
-    FreeLibrary(built);
-    std::filesystem::copy_file(host, folder_ + "/KADU_UM.DLL", std::filesystem::copy_options::overwrite_existing);
-    module_ = LoadLibraryW(kDriverFile);
-    ASSERT_NE(module_, nullptr) << GetLastError();
+    ASSERT_NO_FATAL_FAILURE(LoadInstalledRenderer(&module_));
     out_ = world_ + "-jobs";
     std::filesystem::create_directories(out_);
     for (int s = 0; s < kSettingCount; ++s) {
